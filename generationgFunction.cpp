@@ -1,0 +1,287 @@
+// integer-splitting: the number of partitions of each integer typed at the console.
+//
+// Usage: integer-splitting        (arguments are ignored)
+//
+// The program writes a title, then asks for an integer n again and again. For each n it
+// prints p(n), the number of ways to write n as a sum of positive integers when the order
+// of the terms does not matter, counted exactly in unsigned 64-bit arithmetic, and the time
+// the computation took. One cycle of standard output for the input 5:
+//
+//   Please enter integer n(-1 to exit)：
+//   The number of integer splitting p(5) = 7 
+//   Running time： 0.00 ms
+//   ------------------------------------------------
+//
+// The result line ends with a space. From n = 417 up p(n) exceeds 2^64 - 1 and the result
+// line is replaced by "\n overflow！\n"; a negative n other than -1 gets
+// "\n n must be a non-negative integer\n" in the same place.
+//
+// Input is read as by formatted extraction of a signed 32-bit integer: white space is
+// skipped, an optional sign and decimal digits are taken, and the character that ends the
+// number stays for the next read. A token that is not such an integer, or whose value is out
+// of range, is named in one line on standard error and discarded up to the next white space;
+// then the prompt is written again.
+//
+// The two full-width marks (： and ！) are written in code page 936 (GBK) bytes or in
+// UTF-8, whichever the user's console or locale uses.
+//
+// Exit status: 0 after -1 or at the end of input; 1 when standard input cannot be read or
+// standard output cannot be written.
+
+#include <cerrno>
+#include <cinttypes>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <langinfo.h>
+#include <strings.h>
+#endif
+
+// The two rows of the counter. After the pass for part size i, a[m] is the number of
+// partitions of m into parts of at most i; b is the row that pass builds. Every call sets
+// entries 0..n itself, so nothing is carried from one call to the next. The rows bound n
+// to 999; every n from 417 up overflows anyway.
+uint64_t a[1000];
+uint64_t b[1000];
+
+static const int row_size = 1000;
+
+// The full-width colon and exclamation mark: code page 936 bytes unless the console or the
+// locale says UTF-8. Chosen once at start by choose_mark_encoding().
+static const char *full_width_colon = "\xA3\xBA";
+static const char *full_width_exclamation = "\xA3\xA1";
+
+// On Windows the console's output code page decides: 65001 is UTF-8, anything else (936,
+// another code page, or 0 without a console) gets the code page 936 bytes. Elsewhere the
+// locale's character set decides: the GB family gets code page 936 bytes, everything else,
+// the C locale included, UTF-8. Only LC_CTYPE is taken from the environment, so number
+// formats stay those of the C locale.
+static void choose_mark_encoding()
+{
+    bool utf8;
+#ifdef _WIN32
+    utf8 = GetConsoleOutputCP() == 65001;
+#else
+    std::setlocale(LC_CTYPE, "");
+    const char *codeset = nl_langinfo(CODESET);
+    utf8 = strcasecmp(codeset, "GBK") != 0 && strcasecmp(codeset, "GB18030") != 0 &&
+           strcasecmp(codeset, "GB2312") != 0;
+#endif
+    if (utf8) {
+        full_width_colon = "\xEF\xBC\x9A";
+        full_width_exclamation = "\xEF\xBC\x81";
+    }
+}
+
+static void report_overflow()
+{
+    std::printf("\n overflow%s\n", full_width_exclamation);
+}
+
+// Returns p(n), or 0 after writing the overflow text when p(n) does not fit in 64 bits.
+// A negative n has no count: it gets its own text in the same place and 0 as well.
+//
+// The pass for part size i adds, for every k >= 1 with k*i <= m, the count of m - k*i with
+// parts below i: count(m, parts <= i) = sum over k >= 0 of count(m - k*i, parts <= i - 1).
+// The k = 0 term is already in b because b equals a when the pass starts, and the terms
+// are always taken from a, so the order of the additions does not change the counts.
+// Every entry is at least 1, so an addition wrapped exactly when its result is not greater
+// than the value it added to. Since p(m) grows with m and every partial sum at m is at
+// most p(m), some addition wraps exactly when p(n) itself exceeds 2^64 - 1.
+uint64_t Integer_Divide_M(int n)
+{
+    if (n < 0) {
+        std::printf("\n n must be a non-negative integer\n");
+        return 0;
+    }
+    if (n >= row_size) {
+        // p(n) > p(416) fits no 64-bit count for every such n, so this is the
+        // answer the additions would give.
+        report_overflow();
+        return 0;
+    }
+
+    for (int m = 0; m <= n; ++m) {
+        a[m] = 1; // with parts of size 1 only, every m has one partition
+        b[m] = 1;
+    }
+    for (int i = 2; i <= n; ++i) {
+        for (int k = 1; k * i <= n; ++k) {
+            for (int j = 0; k * i + j <= n; ++j) {
+                const int m = k * i + j;
+                const uint64_t old = b[m];
+                b[m] = old + a[j];
+                if (b[m] <= old) {
+                    report_overflow();
+                    return 0;
+                }
+            }
+        }
+        std::memcpy(a, b, sizeof a[0] * (n + 1));
+    }
+    return a[n];
+}
+
+// What one attempt to read n found.
+enum class Read_result { value, bad_token, end, error };
+
+static bool is_blank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+static bool is_digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The first characters of a token that is being discarded, kept for the message that names
+// it. Memory stays fixed however long the token is.
+struct Token_text {
+    static const int shown = 40;
+    char text[shown];
+    int length = 0;
+    bool cut = false;
+
+    void add(int c)
+    {
+        if (length < shown)
+            text[length++] = static_cast<char>(c);
+        else
+            cut = true;
+    }
+};
+
+// Writes the message for a discarded token on standard error. Bytes that are not printable
+// ASCII are shown as \xHH, so the message cannot disturb the terminal.
+static void report_bad_token(const Token_text &token, bool out_of_range)
+{
+    std::fputs("integer-splitting: \"", stderr);
+    for (int i = 0; i < token.length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token.text[i]);
+        if (c == '"' || c == '\\')
+            std::fprintf(stderr, "\\%c", c);
+        else if (c >= 0x20 && c < 0x7F)
+            std::fputc(c, stderr);
+        else
+            std::fprintf(stderr, "\\x%02X", c);
+    }
+    std::fprintf(stderr,
+                 "%s\" is %s: expected an integer from -2147483648 to 2147483647, or -1 to exit\n",
+                 token.cut ? "..." : "", out_of_range ? "out of range" : "not an integer");
+}
+
+// Reads the next integer from standard input into n. White space is skipped, an optional
+// sign and the digits after it are taken, and the character after the last digit is left
+// for the next read. Without a digit, or with a value outside the signed 32-bit range, the
+// rest of the token up to the next white space is discarded and named on standard error.
+static Read_result read_integer(int &n)
+{
+    int c;
+    do
+        c = std::getchar();
+    while (is_blank(c));
+    if (c == EOF)
+        return std::ferror(stdin) ? Read_result::error : Read_result::end;
+
+    Token_text token;
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        token.add(c);
+        c = std::getchar();
+    }
+    // -2147483648 is in range, its magnitude without the sign is not.
+    const int64_t limit = negative ? INT64_C(2147483648) : INT64_C(2147483647);
+    int64_t magnitude = 0;
+    bool any_digit = false;
+    bool out_of_range = false;
+    while (is_digit(c)) {
+        any_digit = true;
+        token.add(c);
+        if (!out_of_range) {
+            magnitude = magnitude * 10 + (c - '0');
+            out_of_range = magnitude > limit;
+        }
+        c = std::getchar();
+    }
+    if (any_digit && !out_of_range) {
+        if (c != EOF)
+            std::ungetc(c, stdin);
+        else if (std::ferror(stdin))
+            return Read_result::error;
+        n = static_cast<int>(negative ? -magnitude : magnitude);
+        return Read_result::value;
+    }
+
+    while (c != EOF && !is_blank(c)) {
+        token.add(c);
+        c = std::getchar();
+    }
+    if (c == EOF && std::ferror(stdin))
+        return Read_result::error;
+    report_bad_token(token, out_of_range);
+    return Read_result::bad_token;
+}
+
+// True while everything written so far has reached standard output; otherwise says so on
+// standard error. Called after every flush, so that no answer is lost unnoticed.
+static bool output_delivered()
+{
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    std::fprintf(stderr, "integer-splitting: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return false;
+}
+
+// A reading of clock(), in milliseconds: CPU time on POSIX, time since start on Windows,
+// where the clock counts whole milliseconds.
+static double clock_milliseconds()
+{
+    return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+int main()
+{
+    choose_mark_encoding();
+    std::cout << "--------------- Integer Splitting---------------\n";
+    for (;;) {
+        std::cout << "Please enter integer n(-1 to exit)" << full_width_colon << std::endl;
+        if (!output_delivered())
+            return 1;
+
+        int n = 0;
+        const Read_result read = read_integer(n);
+        if (read == Read_result::end)
+            break;
+        if (read == Read_result::error) {
+            std::fprintf(stderr, "integer-splitting: cannot read standard input: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+        if (read == Read_result::bad_token)
+            continue;
+        if (n == -1)
+            break;
+
+        const double t0 = clock_milliseconds();
+        const uint64_t r = Integer_Divide_M(n);
+        if (r != 0)
+            std::printf("The number of integer splitting p(%d) = %" PRIu64 " \n", n, r);
+        const double t1 = clock_milliseconds();
+        std::printf("Running time%s ", full_width_colon);
+        std::printf("%.2f ms\n", t1 - t0);
+        std::cout << "------------------------------------------------" << std::endl;
+        if (!output_delivered())
+            return 1;
+    }
+    return output_delivered() ? 0 : 1;
+}

@@ -1,0 +1,273 @@
+// End-to-end tests: bytes in on standard input, bytes out on standard output and error, and
+// the exit status, through the built program.
+
+#include "partitions.h"
+#include "run_program.h"
+#include "transcript.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+Run_result run(const std::string &input)
+{
+    Run_options options;
+    options.input = input;
+    return run_program(options);
+}
+
+void expect_dialogue(const Run_result &got, const std::vector<Cycle> &cycles,
+                     const std::string &err = "", int status = 0)
+{
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(mask_times(got.out), expected_output(cycles));
+    EXPECT_EQ(got.err, err);
+    EXPECT_EQ(got.status, status);
+}
+
+TEST(Dialogue, WritesTheSampleSessionByteForByte)
+{
+    const Run_result got = run("5\n-1\n");
+    const std::string colon = default_marks.colon;
+    const std::string sample = "--------------- Integer Splitting---------------\n"
+                               "Please enter integer n(-1 to exit)" + colon + "\n"
+                               "The number of integer splitting p(5) = 7 \n"
+                               "Running time" + colon + " T ms\n"
+                               "------------------------------------------------\n"
+                               "Please enter integer n(-1 to exit)" + colon + "\n";
+    EXPECT_EQ(mask_times(got.out), with_platform_line_ends(sample));
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+}
+
+TEST(Dialogue, MinusOneAtTheFirstPromptEndsAtOnce)
+{
+    expect_dialogue(run("-1\n"), {});
+}
+
+TEST(Dialogue, TimeValueHasTwoDecimals)
+{
+    // A computation long enough that a coarse clock could show something other than zero.
+    const Run_result got = run("416\n416\n416\n-1\n");
+    const std::string count = "17873792969689876004";
+    expect_dialogue(got, {result(416, count), result(416, count), result(416, count)});
+}
+
+TEST(Counts, EveryCountThatFitsMatchesEulersRecurrence)
+{
+    const std::vector<uint128> p = partitions_up_to(417);
+    ASSERT_LE(p[416], UINT64_MAX);
+    ASSERT_GT(p[417], UINT64_MAX) << "417 is the first n whose count needs more than 64 bits";
+
+    std::string input;
+    std::vector<Cycle> cycles;
+    for (int n = 0; n <= 416; ++n) {
+        input += std::to_string(n) + "\n";
+        cycles.push_back(result(n, decimal(p[n])));
+    }
+    expect_dialogue(run(input + "-1\n"), cycles);
+}
+
+TEST(Counts, KnownValuesAgreeWithTheReference)
+{
+    // Published values: a check on the reference itself.
+    const struct {
+        int n;
+        const char *count;
+    } known[] = {{0, "1"},
+                 {1, "1"},
+                 {2, "2"},
+                 {3, "3"},
+                 {4, "5"},
+                 {5, "7"},
+                 {10, "42"},
+                 {20, "627"},
+                 {100, "190569292"},
+                 {200, "3972999029388"},
+                 {300, "9253082936723602"},
+                 {400, "6727090051741041926"},
+                 {416, "17873792969689876004"}};
+    const std::vector<uint128> p = partitions_up_to(416);
+    std::string input;
+    std::vector<Cycle> cycles;
+    for (const auto &value : known) {
+        EXPECT_EQ(decimal(p[value.n]), value.count) << "n = " << value.n;
+        input += std::to_string(value.n) + "\n";
+        cycles.push_back(result(value.n, value.count));
+    }
+    expect_dialogue(run(input + "-1\n"), cycles);
+}
+
+TEST(Counts, OverflowIsReportedOnceAndLeavesNothingBehind)
+{
+    const struct {
+        const char *name;
+        const char *input;
+        std::vector<Cycle> cycles;
+    } cases[] = {
+        {"first n past 64 bits", "417\n5\n-1\n", {overflow(), result(5, "7")}},
+        {"largest n the rows hold", "999\n5\n-1\n", {overflow(), result(5, "7")}},
+        {"first n past the rows", "1000\n5\n-1\n", {overflow(), result(5, "7")}},
+        {"largest int", "2147483647\n5\n-1\n", {overflow(), result(5, "7")}},
+        {"overflows in a row", "417\n418\n416\n",
+         {overflow(), overflow(), result(416, "17873792969689876004")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_dialogue(run(c.input), c.cycles);
+    }
+}
+
+TEST(Counts, NegativeValuesGetTheirOwnText)
+{
+    expect_dialogue(run("-2\n-1000\n-2147483648\n3\n-1\n"),
+                    {negative(), negative(), negative(), result(3, "3")});
+}
+
+TEST(Reading, FollowsFormattedExtractionAndDiscardsBadTokens)
+{
+    const std::string expected_range = "an integer from -2147483648 to 2147483647";
+    const struct {
+        const char *name;
+        std::string input;
+        std::vector<Cycle> cycles;
+        std::string err;
+    } cases[] = {
+        {"two numbers on one line", "3 4\n-1\n", {result(3, "3"), result(4, "5")}, ""},
+        {"blanks and empty lines", "\n\n  \t\v\f 6\n\n-1\n", {result(6, "11")}, ""},
+        {"carriage returns", "5\r\n-1\r\n", {result(5, "7")}, ""},
+        {"plus sign", "+7\n-1\n", {result(7, "15")}, ""},
+        {"leading zeros", "007 -0 +00\n-1\n",
+         {result(7, "15"), result(0, "1"), result(0, "1")}, ""},
+        {"minus one with a leading zero", "-01\n5\n", {}, ""},
+        {"number glued to letters", "12abc\n-1\n", {result(12, "77"), discarded()},
+         bad_token_message("abc")},
+        {"hexadecimal", "0x10\n-1\n", {result(0, "1"), discarded()}, bad_token_message("x10")},
+        {"number ended by punctuation", "5,6\n-1\n",
+         {result(5, "7"), discarded()}, bad_token_message(",6")},
+        {"minus one glued to letters", "-1abc\n", {}, ""},
+        {"word, then a number", "abc 5\n-1\n", {discarded(), result(5, "7")},
+         bad_token_message("abc")},
+        {"sign alone", "- 5\n-1\n", {discarded(), result(5, "7")}, bad_token_message("-")},
+        {"doubled sign", "--5 +-5 ++5\n-1\n", {discarded(), discarded(), discarded()},
+         bad_token_message("--5") + bad_token_message("+-5") + bad_token_message("++5")},
+        {"one past the largest int", "2147483648\n-1\n", {discarded()},
+         bad_token_message("2147483648", true)},
+        {"one below the smallest int", "-2147483649\n-1\n", {discarded()},
+         bad_token_message("-2147483649", true)},
+        {"out of range with leading zeros", "0002147483648\n-1\n", {discarded()},
+         bad_token_message("0002147483648", true)},
+        {"out of range glued to letters", "99999999999abc 4\n-1\n",
+         {discarded(), result(4, "5")}, bad_token_message("99999999999abc", true)},
+        {"long token is cut at 40 characters", std::string(100, 'x') + " 2\n-1\n",
+         {discarded(), result(2, "2")}, bad_token_message(std::string(40, 'x') + "...")},
+        {"long number is cut at 40 characters", std::string(5000, '9') + "\n-1\n",
+         {discarded()}, bad_token_message(std::string(40, '9') + "...", true)},
+        {"bytes that are not printable are escaped",
+         std::string("\x01\xff\"\\a\0b", 7) + "\n-1\n", {discarded()},
+         bad_token_message("\\x01\\xFF\\\"\\\\a\\x00b")},
+        {"end of input after a number", "5", {result(5, "7")}, ""},
+        {"end of input after blanks", "5\n\n  ", {result(5, "7")}, ""},
+        {"end of input inside a bad token", "5 ab", {result(5, "7"), discarded()},
+         bad_token_message("ab")},
+        {"empty input", "", {}, ""},
+        {"nothing read after minus one", "-1\n5\nabc\n", {}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_dialogue(run(c.input), c.cycles, c.err);
+    }
+}
+
+#ifndef _WIN32
+
+// Settings that select the zh_CN.GBK locale built into the build tree, through variable.
+std::vector<std::string> gbk_locale(const std::string &variable)
+{
+    const char *locales = std::getenv("TEST_LOCPATH");
+    EXPECT_NE(locales, nullptr) << "TEST_LOCPATH names no directory with a zh_CN.GBK locale";
+    return {variable + "=zh_CN.GBK", std::string("LOCPATH=") + (locales ? locales : "")};
+}
+
+TEST(Encoding, MarksFollowTheLocaleCharacterSet)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> env;
+        Marks marks;
+    } cases[] = {
+        {"C", {"LC_ALL=C"}, utf8_marks},
+        {"no locale set", {}, utf8_marks},
+        {"C.UTF-8", {"LC_ALL=C.UTF-8"}, utf8_marks},
+        {"LANG alone", {"LANG=C.UTF-8"}, utf8_marks},
+        {"GBK", gbk_locale("LC_ALL"), gbk_marks},
+        {"GBK in LC_CTYPE only", gbk_locale("LC_CTYPE"), gbk_marks},
+        {"GBK in LANG", gbk_locale("LANG"), gbk_marks},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run_options options;
+        options.input = "3\n417\n-1\n";
+        options.env = c.env;
+        const Run_result got = run_program(options);
+        EXPECT_EQ(mask_times(got.out, c.marks),
+                  expected_output({result(3, "3"), overflow()}, c.marks));
+        EXPECT_EQ(got.status, 0);
+    }
+}
+
+TEST(Encoding, OverflowTextInCodePage936HasTheseBytes)
+{
+    Run_options options;
+    options.input = "417\n-1\n";
+    options.env = gbk_locale("LC_ALL");
+    const Run_result got = run_program(options);
+    const std::string bytes("\x0A\x20\x6F\x76\x65\x72\x66\x6C\x6F\x77\xA3\xA1\x0A");
+    EXPECT_NE(got.out.find("\xA3\xBA\n" + bytes + "Running time\xA3\xBA "), std::string::npos)
+        << got.out;
+}
+
+TEST(Failures, OutputToAFullDeviceFails)
+{
+    Run_options options;
+    options.input = "5\n-1\n";
+    options.stdout_path = "/dev/full";
+    const Run_result got = run_program(options);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "integer-splitting: cannot write to standard output: "
+                       "No space left on device\n");
+}
+
+TEST(Failures, UnreadableInputFails)
+{
+    Run_options options;
+    options.stdin_path = "/";
+    const Run_result got = run_program(options);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "integer-splitting: cannot read standard input: Is a directory\n");
+}
+
+#endif
+
+TEST(Failures, OutputToAPipeNobodyReadsFails)
+{
+    // Endless input: the program must stop because its answers cannot be delivered.
+    Run_options options;
+    for (int i = 0; i < 20000; ++i)
+        options.input += "5\n";
+    options.stdout_reader_gone = true;
+    const Run_result got = run_program(options);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err.rfind("integer-splitting: cannot write to standard output: ", 0), 0u)
+        << got.err;
+}
+
+} // namespace

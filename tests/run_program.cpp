@@ -1,0 +1,231 @@
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
+std::string program_path;
+
+#ifdef _WIN32
+
+namespace {
+
+// An inheritable temporary file that is removed when its last handle closes.
+HANDLE temporary_file()
+{
+    char dir[MAX_PATH];
+    char path[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "its", 0, path) == 0)
+        throw std::runtime_error("cannot name a temporary file");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error(std::string("cannot create ") + path);
+    return file;
+}
+
+std::string contents(HANDLE file)
+{
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    std::string text;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    return text;
+}
+
+} // namespace
+
+Run_result run_program(const Run_options &options)
+{
+    HANDLE in = temporary_file();
+    HANDLE out = temporary_file();
+    HANDLE err = temporary_file();
+    DWORD written = 0;
+    if (!options.input.empty() &&
+        !WriteFile(in, options.input.data(), static_cast<DWORD>(options.input.size()), &written,
+                   nullptr))
+        throw std::runtime_error("cannot write the input file");
+    SetFilePointer(in, 0, nullptr, FILE_BEGIN);
+
+    HANDLE child_out = out;
+    HANDLE pipe_read = nullptr;
+    if (options.stdout_reader_gone) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        if (!CreatePipe(&pipe_read, &child_out, &inherit, 0))
+            throw std::runtime_error("cannot create a pipe");
+        CloseHandle(pipe_read);
+    }
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = child_out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::string command_line = "\"" + program_path + "\"";
+    if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process))
+        throw std::runtime_error("cannot start " + program_path);
+    CloseHandle(process.hThread);
+    if (child_out != out)
+        CloseHandle(child_out);
+
+    Run_result result;
+    if (WaitForSingleObject(process.hProcess, options.timeout_seconds * 1000) != WAIT_OBJECT_0) {
+        result.timed_out = true;
+        TerminateProcess(process.hProcess, 255);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    result.status = static_cast<int>(code);
+    result.out = contents(out);
+    result.err = contents(err);
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    return result;
+}
+
+#else
+
+namespace {
+
+std::string contents(std::FILE *file)
+{
+    std::rewind(file);
+    std::string text;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    return text;
+}
+
+// In the child: make fd refer to the file at path, or die.
+void redirect(const std::string &path, int flags, int fd)
+{
+    const int opened = open(path.c_str(), flags);
+    if (opened < 0 || dup2(opened, fd) < 0)
+        _exit(126);
+    close(opened);
+}
+
+void clear_locale_environment()
+{
+    std::vector<std::string> names;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        const std::string setting = *entry;
+        const std::string name = setting.substr(0, setting.find('='));
+        if (name == "LANG" || name == "LANGUAGE" || name.rfind("LC_", 0) == 0)
+            names.push_back(name);
+    }
+    for (const std::string &name : names)
+        unsetenv(name.c_str());
+}
+
+} // namespace
+
+Run_result run_program(const Run_options &options)
+{
+    std::FILE *in = std::tmpfile();
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    if (in == nullptr || out == nullptr || err == nullptr)
+        throw std::runtime_error("cannot create a temporary file");
+    if (std::fwrite(options.input.data(), 1, options.input.size(), in) != options.input.size() ||
+        std::fflush(in) != 0)
+        throw std::runtime_error("cannot write the input file");
+    std::rewind(in);
+
+    int pipe_ends[2] = {-1, -1};
+    if (options.stdout_reader_gone) {
+        if (pipe(pipe_ends) != 0)
+            throw std::runtime_error("cannot create a pipe");
+        close(pipe_ends[0]);
+    }
+
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        if (!options.stdin_path.empty())
+            redirect(options.stdin_path, O_RDONLY, 0);
+        else
+            dup2(fileno(in), 0);
+        if (!options.stdout_path.empty())
+            redirect(options.stdout_path, O_WRONLY, 1);
+        else if (options.stdout_reader_gone)
+            dup2(pipe_ends[1], 1);
+        else
+            dup2(fileno(out), 1);
+        dup2(fileno(err), 2);
+        if (options.stdout_reader_gone)
+            signal(SIGPIPE, SIG_IGN);
+        clear_locale_environment();
+        for (const std::string &setting : options.env)
+            putenv(const_cast<char *>(setting.c_str()));
+        execl(program_path.c_str(), program_path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (pipe_ends[1] >= 0)
+        close(pipe_ends[1]);
+
+    Run_result result;
+    int status = 0;
+    for (int waited_ms = 0;; waited_ms += 2) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (waited_ms >= options.timeout_seconds * 1000 && !result.timed_out) {
+            result.timed_out = true;
+            kill(pid, SIGKILL);
+        }
+        const timespec pause{0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = contents(out);
+    result.err = contents(err);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
+}
+
+#endif
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+        return 2;
+    }
+    program_path = argv[1];
+#ifndef _WIN32
+    if (program_path.find('/') == std::string::npos)
+        program_path = "./" + program_path;
+#endif
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,28 @@
+// Runs the program under test as a child process and collects what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Run_options {
+    std::string input;              // bytes on standard input
+    std::vector<std::string> env;   // NAME=VALUE settings for the child (POSIX only)
+    std::string stdin_path;         // read standard input from this file instead (POSIX only)
+    std::string stdout_path;        // write standard output to this file (POSIX only)
+    bool stdout_reader_gone = false; // standard output is a pipe nobody reads, SIGPIPE ignored
+    int timeout_seconds = 120;
+};
+
+struct Run_result {
+    std::string out;
+    std::string err;
+    int status = -1;       // exit status; 128 + signal number when killed by a signal
+    bool timed_out = false;
+};
+
+// The child starts with LANG, LANGUAGE and every LC_* variable removed, so that its
+// locale is the C locale unless options.env says otherwise.
+Run_result run_program(const Run_options &options);
+
+// The program's path, as given on the test's command line.
+extern std::string program_path;
