@@ -270,4 +270,16 @@ TEST(Failures, OutputToAPipeNobodyReadsFails)
         << got.err;
 }
 
+TEST(Failures, OutputToAFileOpenedForReadingFails)
+{
+    Run_options options;
+    options.input = "5\n-1\n";
+    options.stdout_read_only = true;
+    const Run_result got = run_program(options);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err.rfind("integer-splitting: cannot write to standard output: ", 0), 0u)
+        << got.err;
+}
+
 } // namespace

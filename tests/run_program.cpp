@@ -24,14 +24,14 @@ std::string program_path;
 namespace {
 
 // An inheritable temporary file that is removed when its last handle closes.
-HANDLE temporary_file()
+HANDLE temporary_file(DWORD access = GENERIC_READ | GENERIC_WRITE)
 {
     char dir[MAX_PATH];
     char path[MAX_PATH];
     if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "its", 0, path) == 0)
         throw std::runtime_error("cannot name a temporary file");
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+    HANDLE file = CreateFileA(path, access,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                               nullptr);
@@ -67,7 +67,9 @@ Run_result run_program(const Run_options &options)
 
     HANDLE child_out = out;
     HANDLE pipe_read = nullptr;
-    if (options.stdout_reader_gone) {
+    if (options.stdout_read_only) {
+        child_out = temporary_file(GENERIC_READ);
+    } else if (options.stdout_reader_gone) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         if (!CreatePipe(&pipe_read, &child_out, &inherit, 0))
             throw std::runtime_error("cannot create a pipe");
@@ -175,6 +177,8 @@ Run_result run_program(const Run_options &options)
             dup2(fileno(in), 0);
         if (!options.stdout_path.empty())
             redirect(options.stdout_path, O_WRONLY, 1);
+        else if (options.stdout_read_only)
+            redirect("/dev/null", O_RDONLY, 1);
         else if (options.stdout_reader_gone)
             dup2(pipe_ends[1], 1);
         else

@@ -10,6 +10,7 @@ struct Run_options {
     std::string stdin_path;         // read standard input from this file instead (POSIX only)
     std::string stdout_path;        // write standard output to this file (POSIX only)
     bool stdout_reader_gone = false; // standard output is a pipe nobody reads, SIGPIPE ignored
+    bool stdout_read_only = false;   // standard output is a file opened for reading only
     int timeout_seconds = 120;
 };
 
