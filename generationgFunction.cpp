@@ -85,6 +85,40 @@ static void report_overflow()
     std::printf("\n overflow%s\n", full_width_exclamation);
 }
 
+// Wide vectors pay here; where the C library can pick a function's variant at load time, the
+// pass is compiled for AVX-512, for AVX2 and for any x86-64, and the processor picks.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
+#define FOR_EACH_VECTOR_WIDTH __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define FOR_EACH_VECTOR_WIDTH
+#endif
+
+// The pass for part size i: adds a[m - k*i] to b[m] for every k >= 1 and every m from k*i to
+// n, then copies b into a for the next pass. Returns false, leaving a as it was, when some
+// addition wrapped. The terms come from a only, so a wrap cannot spread within the pass, and
+// looking for it once at the end of the pass finds it just as a look after every addition
+// would; meanwhile the additions run in vector registers.
+FOR_EACH_VECTOR_WIDTH
+static bool make_pass(int n, int i)
+{
+    uint64_t wrapped = 0;
+    for (int first = i; first <= n; first += i) {
+        uint64_t *row = b + first;
+        const int length = n - first + 1;
+        for (int j = 0; j < length; ++j) {
+            const uint64_t sum = row[j] + a[j];
+            wrapped |= sum <= row[j];
+            row[j] = sum;
+        }
+    }
+    if (wrapped != 0)
+        return false;
+    // A plain loop: rows this short copy faster in vector registers than through memcpy.
+    for (int m = 0; m <= n; ++m)
+        a[m] = b[m];
+    return true;
+}
+
 // Returns p(n), or 0 after writing the overflow text when p(n) does not fit in 64 bits.
 // A negative n has no count: it gets its own text in the same place and 0 as well.
 //
@@ -113,18 +147,10 @@ uint64_t Integer_Divide_M(int n)
         b[m] = 1;
     }
     for (int i = 2; i <= n; ++i) {
-        for (int k = 1; k * i <= n; ++k) {
-            for (int j = 0; k * i + j <= n; ++j) {
-                const int m = k * i + j;
-                const uint64_t old = b[m];
-                b[m] = old + a[j];
-                if (b[m] <= old) {
-                    report_overflow();
-                    return 0;
-                }
-            }
+        if (!make_pass(n, i)) {
+            report_overflow();
+            return 0;
         }
-        std::memcpy(a, b, sizeof a[0] * (n + 1));
     }
     return a[n];
 }
