@@ -126,7 +126,7 @@ TEST(Counts, OverflowIsReportedOnceAndLeavesNothingBehind)
 TEST(Counts, NegativeValuesGetTheirOwnText)
 {
     expect_dialogue(run("-2\n-1000\n-2147483648\n3\n-1\n"),
-                    {negative(), negative(), negative(), result(3, "3")});
+                    {negative_cycle(), negative_cycle(), negative_cycle(), result(3, "3")});
 }
 
 TEST(Reading, FollowsFormattedExtractionAndDiscardsBadTokens)

@@ -33,7 +33,7 @@ struct Cycle {
 
 inline Cycle result(int n, const std::string &count) { return {Cycle::result, n, count}; }
 inline Cycle overflow() { return {Cycle::overflow}; }
-inline Cycle negative() { return {Cycle::negative}; }
+inline Cycle negative_cycle() { return {Cycle::negative}; }
 inline Cycle discarded() { return {Cycle::discarded}; }
 
 inline std::string with_platform_line_ends(const std::string &text)
