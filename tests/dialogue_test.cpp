@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -232,18 +233,6 @@ TEST(Encoding, OverflowTextInCodePage936HasTheseBytes)
         << got.out;
 }
 
-TEST(Failures, OutputToAFullDeviceFails)
-{
-    Run_options options;
-    options.input = "5\n-1\n";
-    options.stdout_path = "/dev/full";
-    const Run_result got = run_program(options);
-    EXPECT_FALSE(got.timed_out);
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.err, "integer-splitting: cannot write to standard output: "
-                       "No space left on device\n");
-}
-
 TEST(Failures, UnreadableInputFails)
 {
     Run_options options;
@@ -256,30 +245,44 @@ TEST(Failures, UnreadableInputFails)
 
 #endif
 
-TEST(Failures, OutputToAPipeNobodyReadsFails)
+TEST(Failures, OutputThatCannotBeWrittenEndsWithStatusOne)
 {
-    // Endless input: the program must stop because its answers cannot be delivered.
-    Run_options options;
+    // Many queries: the program must stop because its answers cannot be delivered, not
+    // because the input ran out.
+    std::string queries;
     for (int i = 0; i < 20000; ++i)
-        options.input += "5\n";
-    options.stdout_reader_gone = true;
-    const Run_result got = run_program(options);
-    EXPECT_FALSE(got.timed_out);
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.err.rfind("integer-splitting: cannot write to standard output: ", 0), 0u)
-        << got.err;
-}
-
-TEST(Failures, OutputToAFileOpenedForReadingFails)
-{
-    Run_options options;
-    options.input = "5\n-1\n";
-    options.stdout_read_only = true;
-    const Run_result got = run_program(options);
-    EXPECT_FALSE(got.timed_out);
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.err.rfind("integer-splitting: cannot write to standard output: ", 0), 0u)
-        << got.err;
+        queries += "5\n";
+    Run_options read_only;
+    read_only.stdout_read_only = true;
+    Run_options reader_gone;
+    reader_gone.stdout_reader_gone = true;
+    const struct {
+        const char *name;
+        Run_options options;
+        std::string reason; // the C library's text, where it is the same everywhere
+    } cases[] = {
+        {"file opened for reading only", read_only, ""},
+        {"pipe nobody reads, SIGPIPE ignored", reader_gone, ""},
+#ifndef _WIN32
+        {"full device", [] {
+             Run_options full;
+             full.stdout_path = "/dev/full";
+             return full;
+         }(), "No space left on device"},
+#endif
+    };
+    const std::string message = "integer-splitting: cannot write to standard output: ";
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        c.options.input = queries;
+        const Run_result got = run_program(c.options);
+        EXPECT_FALSE(got.timed_out);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.err.rfind(message, 0), 0u) << got.err;
+        EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
+        if (!c.reason.empty())
+            EXPECT_EQ(got.err, message + c.reason + "\n");
+    }
 }
 
 } // namespace
