@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -187,12 +186,15 @@ TEST(Reading, FollowsFormattedExtractionAndDiscardsBadTokens)
 
 #ifndef _WIN32
 
-// Settings that select the zh_CN.GBK locale built into the build tree, through variable.
+// Settings that select, through variable, the zh_CN.GBK locale built into the build tree.
 std::vector<std::string> gbk_locale(const std::string &variable)
 {
-    const char *locales = std::getenv("TEST_LOCPATH");
-    EXPECT_NE(locales, nullptr) << "TEST_LOCPATH names no directory with a zh_CN.GBK locale";
-    return {variable + "=zh_CN.GBK", std::string("LOCPATH=") + (locales ? locales : "")};
+#ifdef GBK_LOCALE_DIR
+    return {variable + "=zh_CN.GBK", std::string("LOCPATH=") + GBK_LOCALE_DIR};
+#else
+    ADD_FAILURE() << "built without localedef: no zh_CN.GBK locale to test with";
+    return {};
+#endif
 }
 
 TEST(Encoding, MarksFollowTheLocaleCharacterSet)
