@@ -48,10 +48,9 @@
 // partitions of m into parts of at most i; b is the row that pass builds. Every call sets
 // entries 0..n itself, so nothing is carried from one call to the next. The rows bound n
 // to 999; every n from 417 up overflows anyway.
-uint64_t a[1000];
-uint64_t b[1000];
-
 static const int row_size = 1000;
+uint64_t a[row_size];
+uint64_t b[row_size];
 
 // The full-width colon and exclamation mark: code page 936 bytes unless the console or the
 // locale says UTF-8. Chosen once at start by choose_mark_encoding().
@@ -136,8 +135,8 @@ uint64_t Integer_Divide_M(int n)
         return 0;
     }
     if (n >= row_size) {
-        // p(n) > p(416) fits no 64-bit count for every such n, so this is the
-        // answer the additions would give.
+        // Such an n does not fit the rows, but it is past 416, where no count fits in
+        // 64 bits: this is the answer the additions would give.
         report_overflow();
         return 0;
     }
