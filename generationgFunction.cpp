@@ -94,23 +94,27 @@ static void report_overflow()
 
 // The pass for part size i: adds a[m - k*i] to b[m] for every k >= 1 and every m from k*i to
 // n, then copies b into a for the next pass. Returns false, leaving a as it was, when some
-// addition wrapped. The terms come from a only, so a wrap cannot spread within the pass, and
-// looking for it once at the end of the pass finds it just as a look after every addition
-// would; meanwhile the additions run in vector registers.
+// addition wrapped.
+//
+// Only the additions into b[n] need watching. The counts with parts of at most i grow with
+// m, and every partial sum at any m is at most the count of m, so at most that of n. If an
+// addition anywhere in the pass wraps, the count of n is past 2^64 - 1 too, and the addition
+// into b[n] that first crosses that line wraps: its operands are still exact, because the
+// terms come from a only and a wrap cannot spread within the pass. So the rows themselves
+// are plain additions, which run in vector registers.
 FOR_EACH_VECTOR_WIDTH
 static bool make_pass(int n, int i)
 {
-    uint64_t wrapped = 0;
+    bool wrapped = false;
     for (int first = i; first <= n; first += i) {
         uint64_t *row = b + first;
         const int length = n - first + 1;
-        for (int j = 0; j < length; ++j) {
-            const uint64_t sum = row[j] + a[j];
-            wrapped |= sum <= row[j];
-            row[j] = sum;
-        }
+        const uint64_t last = b[n];
+        for (int j = 0; j < length; ++j)
+            row[j] += a[j];
+        wrapped |= b[n] <= last; // every entry is at least 1, so "not greater" means wrapped
     }
-    if (wrapped != 0)
+    if (wrapped)
         return false;
     // A plain loop: rows this short copy faster in vector registers than through memcpy.
     for (int m = 0; m <= n; ++m)
@@ -125,9 +129,8 @@ static bool make_pass(int n, int i)
 // parts below i: count(m, parts <= i) = sum over k >= 0 of count(m - k*i, parts <= i - 1).
 // The k = 0 term is already in b because b equals a when the pass starts, and the terms
 // are always taken from a, so the order of the additions does not change the counts.
-// Every entry is at least 1, so an addition wrapped exactly when its result is not greater
-// than the value it added to. Since p(m) grows with m and every partial sum at m is at
-// most p(m), some addition wraps exactly when p(n) itself exceeds 2^64 - 1.
+// Since p(m) grows with m and every partial sum at m is at most p(m), some addition wraps
+// exactly when p(n) itself exceeds 2^64 - 1, which is the case from n = 417 up.
 uint64_t Integer_Divide_M(int n)
 {
     if (n < 0) {

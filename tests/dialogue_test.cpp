@@ -73,6 +73,17 @@ TEST(Counts, EveryCountThatFitsMatchesEulersRecurrence)
     expect_dialogue(run(input + "-1\n"), cycles);
 }
 
+TEST(Counts, EveryCountPastSixtyFourBitsIsAnOverflow)
+{
+    std::string input;
+    std::vector<Cycle> cycles;
+    for (int n = 417; n <= 999; ++n) {
+        input += std::to_string(n) + "\n";
+        cycles.push_back(overflow());
+    }
+    expect_dialogue(run(input + "-1\n"), cycles);
+}
+
 TEST(Counts, KnownValuesAgreeWithTheReference)
 {
     // Published values: a check on the reference itself.
