@@ -109,10 +109,10 @@ static bool make_pass(int n, int i)
     for (int first = i; first <= n; first += i) {
         uint64_t *row = b + first;
         const int length = n - first + 1;
-        const uint64_t last = b[n];
+        const uint64_t before = b[n];
         for (int j = 0; j < length; ++j)
             row[j] += a[j];
-        wrapped |= b[n] <= last; // every entry is at least 1, so "not greater" means wrapped
+        wrapped |= b[n] <= before; // every entry is at least 1, so "not greater" means wrapped
     }
     if (wrapped)
         return false;

@@ -269,6 +269,10 @@ TEST(Failures, OutputThatCannotBeWrittenEndsWithStatusOne)
     read_only.stdout_read_only = true;
     Run_options reader_gone;
     reader_gone.stdout_reader_gone = true;
+#ifndef _WIN32
+    Run_options full;
+    full.stdout_path = "/dev/full";
+#endif
     const struct {
         const char *name;
         Run_options options;
@@ -277,11 +281,7 @@ TEST(Failures, OutputThatCannotBeWrittenEndsWithStatusOne)
         {"file opened for reading only", read_only, ""},
         {"pipe nobody reads, SIGPIPE ignored", reader_gone, ""},
 #ifndef _WIN32
-        {"full device", [] {
-             Run_options full;
-             full.stdout_path = "/dev/full";
-             return full;
-         }(), "No space left on device"},
+        {"full device", full, "No space left on device"},
 #endif
     };
     const std::string message = "integer-splitting: cannot write to standard output: ";

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -49,12 +48,13 @@ bool in_range(bool negative, const std::string &digits)
 }
 
 // How the program names a discarded token: its first 40 bytes, printable ASCII as it is,
-// quote and backslash escaped, every other byte as \xHH; "..." when there was more.
-std::string quoted(const std::string &token)
+// quote and backslash escaped, every other byte as \xHH; "..." when there was more. With a
+// larger limit, it also shows a whole stream in a failure message.
+std::string quoted(const std::string &token, size_t limit = 40)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string text;
-    for (size_t i = 0; i < token.size() && i < 40; ++i) {
+    for (size_t i = 0; i < token.size() && i < limit; ++i) {
         const unsigned char c = static_cast<unsigned char>(token[i]);
         if (c == '"' || c == '\\')
             text += std::string("\\") + static_cast<char>(c);
@@ -63,7 +63,7 @@ std::string quoted(const std::string &token)
         else
             text += std::string("\\x") + hex[c >> 4] + hex[c & 15];
     }
-    return token.size() > 40 ? text + "..." : text;
+    return token.size() > limit ? text + "..." : text;
 }
 
 Prediction predict(const std::string &input, const std::vector<uint128> &p)
@@ -84,8 +84,7 @@ Prediction predict(const std::string &input, const std::vector<uint128> &p)
             ++at;
         const std::string digits = input.substr(digits_start, at - digits_start);
         if (!digits.empty() && in_range(negative, digits)) {
-            const long long magnitude = std::stoll(digits.substr(
-                std::min(digits.find_first_not_of('0'), digits.size() - 1)));
+            const long long magnitude = std::stoll(digits); // leading zeros are harmless
             const long long n = negative ? -magnitude : magnitude;
             if (n == -1)
                 return prediction;
@@ -207,23 +206,6 @@ std::vector<std::string> by_prompt(const std::string &out)
     return parts;
 }
 
-std::string shown(const std::string &bytes)
-{
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c == '\n')
-            text += "\\n";
-        else if (c >= 0x20 && c < 0x7F && c != '\\')
-            text += static_cast<char>(c);
-        else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            text += escape;
-        }
-    }
-    return text.size() > 2000 ? text.substr(0, 2000) + "..." : text;
-}
-
 TEST(RandomStreams, EveryCycleMatchesTheModel)
 {
     const char *chosen = std::getenv("STREAM_TEST_SEED");
@@ -235,7 +217,7 @@ TEST(RandomStreams, EveryCycleMatchesTheModel)
         const std::string input = maker.stream();
         SCOPED_TRACE("stream " + std::to_string(index) + " of seed " + std::to_string(seed) +
                      " (STREAM_TEST_SEED=" + std::to_string(seed) + " repeats it): \"" +
-                     shown(input) + "\"");
+                     quoted(input, 2000) + "\"");
         const Prediction predicted = predict(input, p);
         Run_options options;
         options.input = input;
