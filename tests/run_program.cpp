@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-std::string program_path;
+std::vector<std::string> program_command;
 
 #ifdef _WIN32
 
@@ -83,10 +83,12 @@ Run_result run_program(const Run_options &options)
     startup.hStdOutput = child_out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    std::string command_line = "\"" + program_path + "\"";
+    std::string command_line;
+    for (const std::string &word : program_command)
+        command_line += (command_line.empty() ? "\"" : " \"") + word + "\"";
     if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process))
-        throw std::runtime_error("cannot start " + program_path);
+        throw std::runtime_error("cannot start " + command_line);
     CloseHandle(process.hThread);
     if (child_out != out)
         CloseHandle(child_out);
@@ -189,7 +191,11 @@ Run_result run_program(const Run_options &options)
         clear_locale_environment();
         for (const std::string &setting : options.env)
             putenv(const_cast<char *>(setting.c_str()));
-        execl(program_path.c_str(), program_path.c_str(), static_cast<char *>(nullptr));
+        std::vector<char *> words;
+        for (const std::string &word : program_command)
+            words.push_back(const_cast<char *>(word.c_str()));
+        words.push_back(nullptr);
+        execvp(words[0], words.data());
         _exit(127);
     }
     if (pipe_ends[1] >= 0)
@@ -222,14 +228,16 @@ Run_result run_program(const Run_options &options)
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s [EMULATOR [OPTION...]] PROGRAM\n", argv[0]);
         return 2;
     }
-    program_path = argv[1];
+    program_command.assign(argv + 1, argv + argc);
 #ifndef _WIN32
-    if (program_path.find('/') == std::string::npos)
-        program_path = "./" + program_path;
+    // The program is named relative to the working directory, not looked up in PATH.
+    std::string &program = program_command.back();
+    if (program.find('/') == std::string::npos)
+        program = "./" + program;
 #endif
     return RUN_ALL_TESTS();
 }

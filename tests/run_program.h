@@ -25,5 +25,7 @@ struct Run_result {
 // locale is the C locale unless options.env says otherwise.
 Run_result run_program(const Run_options &options);
 
-// The program's path, as given on the test's command line.
-extern std::string program_path;
+// The command that starts the program under test, as given on the test's command line: the
+// program's path, after an emulator and its options where one runs the program (qemu-user,
+// for instance, for another CPU).
+extern std::vector<std::string> program_command;
