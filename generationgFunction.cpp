@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <clocale>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,7 @@
 #else
 #include <langinfo.h>
 #include <strings.h>
+#include <unistd.h>
 #endif
 
 // The two rows of the counter. After the pass for part size i, a[m] is the number of
@@ -187,23 +189,99 @@ struct Token_text {
     }
 };
 
+// One line for standard error, built whole before it is written. Standard error has no
+// buffer, so writing a message piece by piece would let another program that shares it (a
+// pipe, a log opened for appending) cut in; written at once, every line arrives in one piece.
+struct Error_line {
+    // The longest message: a token of 40 bytes shown as \xHH each, "..." and the fixed text.
+    char text[512];
+    size_t length = 0;
+
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    void add(const char *format, ...)
+    {
+        va_list arguments;
+        va_start(arguments, format);
+        const int added =
+            std::vsnprintf(text + length, sizeof text - length, format, arguments);
+        va_end(arguments);
+        if (added > 0)
+            length += static_cast<size_t>(added);
+        if (length > sizeof text - 1) // cut: vsnprintf kept what fits
+            length = sizeof text - 1;
+    }
+
+    // Writes the line, ended by a line feed even when the text was cut to fit.
+    void write()
+    {
+        if (length == 0 || text[length - 1] != '\n') {
+            if (length > sizeof text - 2)
+                length = sizeof text - 2;
+            text[length++] = '\n';
+        }
+#ifdef _WIN32
+        // Standard error is a text stream here: the line feed goes out as CR LF, in the
+        // same single write.
+        char line[2 * sizeof text];
+        size_t line_length = 0;
+        for (size_t i = 0; i < length; ++i) {
+            if (text[i] == '\n')
+                line[line_length++] = '\r';
+            line[line_length++] = text[i];
+        }
+        const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+        for (size_t done = 0; done < line_length;) {
+            DWORD written = 0;
+            if (!WriteFile(error, line + done, static_cast<DWORD>(line_length - done), &written,
+                           nullptr) ||
+                written == 0)
+                return;
+            done += written;
+        }
+#else
+        // One write(2) carries the line; only a signal or a full disk can make it write
+        // less, and then the rest follows.
+        for (size_t done = 0; done < length;) {
+            const ssize_t written = ::write(STDERR_FILENO, text + done, length - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return;
+            done += static_cast<size_t>(written);
+        }
+#endif
+    }
+};
+
 // Writes the message for a discarded token on standard error. Bytes that are not printable
 // ASCII are shown as \xHH, so the message cannot disturb the terminal.
 static void report_bad_token(const Token_text &token, bool out_of_range)
 {
-    std::fputs("integer-splitting: \"", stderr);
+    Error_line line;
+    line.add("integer-splitting: \"");
     for (int i = 0; i < token.length; ++i) {
         const unsigned char c = static_cast<unsigned char>(token.text[i]);
         if (c == '"' || c == '\\')
-            std::fprintf(stderr, "\\%c", c);
+            line.add("\\%c", c);
         else if (c >= 0x20 && c < 0x7F)
-            std::fputc(c, stderr);
+            line.add("%c", c);
         else
-            std::fprintf(stderr, "\\x%02X", c);
+            line.add("\\x%02X", c);
     }
-    std::fprintf(stderr,
-                 "%s\" is %s: expected an integer from -2147483648 to 2147483647, or -1 to exit\n",
-                 token.cut ? "..." : "", out_of_range ? "out of range" : "not an integer");
+    line.add("%s\" is %s: expected an integer from -2147483648 to 2147483647, or -1 to exit\n",
+             token.cut ? "..." : "", out_of_range ? "out of range" : "not an integer");
+    line.write();
+}
+
+// Names a failed standard stream and the system's reason on standard error.
+static void report_stream_failure(const char *what)
+{
+    const int reason = errno;
+    Error_line line;
+    line.add("integer-splitting: cannot %s: %s\n", what, std::strerror(reason));
+    line.write();
 }
 
 // Reads the next integer from standard input into n. White space is skipped, an optional
@@ -265,8 +343,7 @@ static bool output_delivered()
 {
     if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout))
         return true;
-    std::fprintf(stderr, "integer-splitting: cannot write to standard output: %s\n",
-                 std::strerror(errno));
+    report_stream_failure("write to standard output");
     return false;
 }
 
@@ -291,8 +368,7 @@ int main()
         if (read == Read_result::end)
             break;
         if (read == Read_result::error) {
-            std::fprintf(stderr, "integer-splitting: cannot read standard input: %s\n",
-                         std::strerror(errno));
+            report_stream_failure("read standard input");
             return 1;
         }
         if (read == Read_result::bad_token)

@@ -256,6 +256,69 @@ TEST(Failures, UnreadableInputFails)
     EXPECT_EQ(got.err, "integer-splitting: cannot read standard input: Is a directory\n");
 }
 
+TEST(Messages, TwoProgramsSharingStandardErrorNeverCutALine)
+{
+    // Each program names 20,000 tokens of every kind a message quotes: short, cut at 40
+    // characters, escaped bytes, out of range. Its letter in every token tells whose line it is.
+    const int tokens_each = 20000;
+    std::string inputs[2];
+    std::vector<std::string> expected[2];
+    for (int program = 0; program < 2; ++program) {
+        const std::string letter = program == 0 ? "a" : "b";
+        for (int i = 0; i < tokens_each; ++i) {
+            const std::string number = std::to_string(i);
+            std::string token;
+            std::string message;
+            switch (i % 4) {
+            case 0:
+                token = letter + number;
+                message = bad_token_message(token);
+                break;
+            case 1:
+                token = letter + number + std::string(40, 'x');
+                message = bad_token_message(token.substr(0, 40) + "...");
+                break;
+            case 2:
+                token = letter + "\x01\"" + number;
+                message = bad_token_message(letter + "\\x01\\\"" + number);
+                break;
+            case 3:
+                token = "99999999999" + letter + number;
+                message = bad_token_message(token, true);
+                break;
+            }
+            inputs[program] += token + "\n";
+            expected[program].push_back(message);
+        }
+    }
+
+    const Shared_error_result got = run_two_sharing_stderr(inputs[0], inputs[1]);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.status[0], 0);
+    EXPECT_EQ(got.status[1], 0);
+
+    // Every line must be the next message of one of the two programs, whole.
+    size_t next[2] = {0, 0};
+    size_t line_number = 0;
+    for (size_t from = 0; from < got.err.size(); ++line_number) {
+        const size_t end = got.err.find('\n', from);
+        const std::string line =
+            got.err.substr(from, end == std::string::npos ? std::string::npos : end - from + 1);
+        from += line.size();
+        int owner = -1;
+        for (int program = 0; program < 2; ++program) {
+            if (next[program] < expected[program].size() &&
+                line == expected[program][next[program]])
+                owner = program;
+        }
+        ASSERT_GE(owner, 0) << "line " << line_number + 1 << " is not a whole message: \""
+                            << line << "\"";
+        ++next[owner];
+    }
+    EXPECT_EQ(next[0], expected[0].size());
+    EXPECT_EQ(next[1], expected[1].size());
+}
+
 #endif
 
 TEST(Failures, OutputThatCannotBeWrittenEndsWithStatusOne)
@@ -293,8 +356,9 @@ TEST(Failures, OutputThatCannotBeWrittenEndsWithStatusOne)
         EXPECT_EQ(got.status, 1);
         EXPECT_EQ(got.err.rfind(message, 0), 0u) << got.err;
         EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
-        if (!c.reason.empty())
+        if (!c.reason.empty()) {
             EXPECT_EQ(got.err, message + c.reason + "\n");
+        }
     }
 }
 

@@ -6,20 +6,22 @@
 #include <string>
 #include <vector>
 
-using uint128 = unsigned __int128;
+// __extension__: the 128-bit types are a GCC and Clang extension, used knowingly.
+__extension__ typedef __int128 int128;
+__extension__ typedef unsigned __int128 uint128;
 
 inline std::vector<uint128> partitions_up_to(int limit)
 {
-    std::vector<__int128> p(limit + 1, 0);
+    std::vector<int128> p(limit + 1, 0);
     p[0] = 1;
     for (int m = 1; m <= limit; ++m) {
-        __int128 sum = 0;
+        int128 sum = 0;
         for (int k = 1;; ++k) {
             const int first = m - k * (3 * k - 1) / 2;
             if (first < 0)
                 break;
             const int second = m - k * (3 * k + 1) / 2;
-            const __int128 term = p[first] + (second >= 0 ? p[second] : 0);
+            const int128 term = p[first] + (second >= 0 ? p[second] : 0);
             sum += (k % 2 == 1) ? term : -term;
         }
         p[m] = sum;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <csignal>
@@ -148,19 +150,91 @@ void clear_locale_environment()
         unsetenv(name.c_str());
 }
 
+// A temporary file holding text, positioned at its start.
+std::FILE *file_holding(const std::string &text)
+{
+    std::FILE *file = std::tmpfile();
+    if (file == nullptr)
+        throw std::runtime_error("cannot create a temporary file");
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
+        throw std::runtime_error("cannot write the input file");
+    std::rewind(file);
+    return file;
+}
+
+// In the child, once its streams are in place: runs the program under test, or dies.
+[[noreturn]] void exec_program_under_test()
+{
+    std::vector<char *> words;
+    for (const std::string &word : program_command)
+        words.push_back(const_cast<char *>(word.c_str()));
+    words.push_back(nullptr);
+    execvp(words[0], words.data());
+    _exit(127);
+}
+
+// Waits for the child; kills it once timeout_seconds have passed. Returns its exit status,
+// 128 + the signal number when a signal ended it.
+int wait_for(pid_t pid, int timeout_seconds, bool &timed_out)
+{
+    int status = 0;
+    bool killed = false;
+    for (int waited_ms = 0;; waited_ms += 2) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (waited_ms >= timeout_seconds * 1000 && !killed) {
+            killed = true;
+            kill(pid, SIGKILL);
+        }
+        const timespec pause{0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
+    timed_out = timed_out || killed;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 } // namespace
+
+Shared_error_result run_two_sharing_stderr(const std::string &input_a,
+                                           const std::string &input_b,
+                                           int timeout_seconds)
+{
+    std::FILE *inputs[2] = {file_holding(input_a), file_holding(input_b)};
+    std::FILE *err = std::tmpfile();
+    if (err == nullptr || fcntl(fileno(err), F_SETFL, O_APPEND) != 0)
+        throw std::runtime_error("cannot create the shared standard error file");
+
+    pid_t pids[2];
+    for (int i = 0; i < 2; ++i) {
+        pids[i] = fork();
+        if (pids[i] < 0)
+            throw std::runtime_error("cannot fork");
+        if (pids[i] == 0) {
+            dup2(fileno(inputs[i]), 0);
+            redirect("/dev/null", O_WRONLY, 1);
+            dup2(fileno(err), 2);
+            clear_locale_environment();
+            exec_program_under_test();
+        }
+    }
+    Shared_error_result result;
+    for (int i = 0; i < 2; ++i)
+        result.status[i] = wait_for(pids[i], timeout_seconds, result.timed_out);
+    result.err = contents(err);
+    std::fclose(inputs[0]);
+    std::fclose(inputs[1]);
+    std::fclose(err);
+    return result;
+}
 
 Run_result run_program(const Run_options &options)
 {
-    std::FILE *in = std::tmpfile();
+    std::FILE *in = file_holding(options.input);
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
-    if (in == nullptr || out == nullptr || err == nullptr)
+    if (out == nullptr || err == nullptr)
         throw std::runtime_error("cannot create a temporary file");
-    if (std::fwrite(options.input.data(), 1, options.input.size(), in) != options.input.size() ||
-        std::fflush(in) != 0)
-        throw std::runtime_error("cannot write the input file");
-    std::rewind(in);
 
     int pipe_ends[2] = {-1, -1};
     if (options.stdout_reader_gone) {
@@ -191,30 +265,13 @@ Run_result run_program(const Run_options &options)
         clear_locale_environment();
         for (const std::string &setting : options.env)
             putenv(const_cast<char *>(setting.c_str()));
-        std::vector<char *> words;
-        for (const std::string &word : program_command)
-            words.push_back(const_cast<char *>(word.c_str()));
-        words.push_back(nullptr);
-        execvp(words[0], words.data());
-        _exit(127);
+        exec_program_under_test();
     }
     if (pipe_ends[1] >= 0)
         close(pipe_ends[1]);
 
     Run_result result;
-    int status = 0;
-    for (int waited_ms = 0;; waited_ms += 2) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (waited_ms >= options.timeout_seconds * 1000 && !result.timed_out) {
-            result.timed_out = true;
-            kill(pid, SIGKILL);
-        }
-        const timespec pause{0, 2000000};
-        nanosleep(&pause, nullptr);
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = wait_for(pid, options.timeout_seconds, result.timed_out);
     result.out = contents(out);
     result.err = contents(err);
     std::fclose(in);
@@ -228,6 +285,18 @@ Run_result run_program(const Run_options &options)
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+#ifdef GTEST_FLAG_GET
+    const bool listing = GTEST_FLAG_GET(list_tests);
+#else
+    const bool listing = testing::GTEST_FLAG(list_tests);
+#endif
+    if (listing) {
+#ifdef _WIN32
+        // The list is read by CMake's test discovery, which expects plain line feeds.
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        return RUN_ALL_TESTS();
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s [EMULATOR [OPTION...]] PROGRAM\n", argv[0]);
         return 2;

@@ -25,6 +25,23 @@ struct Run_result {
 // locale is the C locale unless options.env says otherwise.
 Run_result run_program(const Run_options &options);
 
+#ifndef _WIN32
+// What two copies of the program wrote on one standard error they shared.
+struct Shared_error_result {
+    std::string err; // both programs' standard error, in the order it arrived
+    int status[2] = {-1, -1};
+    bool timed_out = false;
+};
+
+// Starts two copies of the program at once, each reading its own input, with standard
+// output discarded and standard error one file opened for appending, as a log shared by two
+// jobs would be. POSIX only: the test that needs it asks how writes to one file interleave,
+// which is the same question on every POSIX system.
+Shared_error_result run_two_sharing_stderr(const std::string &input_a,
+                                           const std::string &input_b,
+                                           int timeout_seconds = 120);
+#endif
+
 // The command that starts the program under test, as given on the test's command line: the
 // program's path, after an emulator and its options where one runs the program (qemu-user,
 // for instance, for another CPU).

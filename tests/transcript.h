@@ -32,9 +32,9 @@ struct Cycle {
 };
 
 inline Cycle result(int n, const std::string &count) { return {Cycle::result, n, count}; }
-inline Cycle overflow() { return {Cycle::overflow}; }
-inline Cycle negative_cycle() { return {Cycle::negative}; }
-inline Cycle discarded() { return {Cycle::discarded}; }
+inline Cycle overflow() { return {Cycle::overflow, 0, ""}; }
+inline Cycle negative_cycle() { return {Cycle::negative, 0, ""}; }
+inline Cycle discarded() { return {Cycle::discarded, 0, ""}; }
 
 inline std::string with_platform_line_ends(const std::string &text)
 {
