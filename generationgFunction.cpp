@@ -28,6 +28,7 @@
 // Exit status: 0 after -1 or at the end of input; 1 when standard input cannot be read or
 // standard output cannot be written.
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <clocale>
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
 #include <iostream>
 
 #ifdef _WIN32
@@ -51,8 +53,8 @@
 // entries 0..n itself, so nothing is carried from one call to the next. The rows bound n
 // to 999; every n from 417 up overflows anyway.
 static const int row_size = 1000;
-uint64_t a[row_size];
-uint64_t b[row_size];
+alignas(64) uint64_t a[row_size];
+alignas(64) uint64_t b[row_size];
 
 // The full-width colon and exclamation mark: code page 936 bytes unless the console or the
 // locale says UTF-8. Chosen once at start by choose_mark_encoding().
@@ -86,43 +88,293 @@ static void report_overflow()
     std::printf("\n overflow%s\n", full_width_exclamation);
 }
 
-// Wide vectors pay here; where the C library can pick a function's variant at load time, the
-// pass is compiled for AVX-512, for AVX2 and for any x86-64, and the processor picks.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__GLIBC__)
-#define FOR_EACH_VECTOR_WIDTH __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define FOR_EACH_VECTOR_WIDTH
-#endif
-
-// The pass for part size i: adds a[m - k*i] to b[m] for every k >= 1 and every m from k*i to
-// n, then copies b into a for the next pass. Returns false, leaving a as it was, when some
-// addition wrapped.
+// ---------------------------------------------------------------------------------------
+// The counter.
 //
-// Only the additions into b[n] need watching. The counts with parts of at most i grow with
-// m, and every partial sum at any m is at most the count of m, so at most that of n. If an
-// addition anywhere in the pass wraps, the count of n is past 2^64 - 1 too, and the addition
-// into b[n] that first crosses that line wraps: its operands are still exact, because the
-// terms come from a only and a wrap cannot spread within the pass. So the rows themselves
-// are plain additions, which run in vector registers.
-FOR_EACH_VECTOR_WIDTH
-static bool make_pass(int n, int i)
+// The pass for part size i makes, for every m from i to n,
+//
+//     b[m] = a[m] + a[m - i] + a[m - 2i] + ...    (every term a[m - k*i] with k*i <= m),
+//
+// the count of m with parts of at most i as the sum over k of the counts of m - k*i with
+// parts of at most i - 1, and then a takes b's entries i..n; entries below i keep their
+// value. These are the additions of the two-row sum over the multiples of i, each b[m] its
+// own sum of terms taken from a only, so their order inside a pass changes nothing.
+//
+// Wraps: every count is at least 1 and grows with m, and every partial sum at m is at most
+// the count of m, so at most that of n. If an addition anywhere in the pass wraps, the
+// count of n with parts of at most i is past 2^64 - 1, and the running sum at n, whose
+// terms are all exact, crosses 2^64 - 1 at one of its additions: a sum that comes out below
+// the term just added. So only the additions into b[n] are watched, and a pass that wraps
+// returns false before it changes a.
+
+// The plain pass, for every compiler and every processor: the reference the other variants
+// are held against.
+static bool fill_rows_plain(int n)
 {
-    bool wrapped = false;
-    for (int first = i; first <= n; first += i) {
-        uint64_t *row = b + first;
-        const int length = n - first + 1;
-        const uint64_t before = b[n];
-        for (int j = 0; j < length; ++j)
-            row[j] += a[j];
-        wrapped |= b[n] <= before; // every entry is at least 1, so "not greater" means wrapped
+    for (int i = 2; i <= n; ++i) {
+        for (int m = i; m <= n; ++m) {
+            uint64_t sum = a[m];
+            for (int j = m - i; j >= 0; j -= i) {
+                sum += a[j];
+                if (m == n && sum < a[j])
+                    return false;
+            }
+            b[m] = sum;
+        }
+        for (int m = i; m <= n; ++m)
+            a[m] = b[m];
     }
-    if (wrapped)
-        return false;
-    // A plain loop: rows this short copy faster in vector registers than through memcpy.
-    for (int m = 0; m <= n; ++m)
-        a[m] = b[m];
     return true;
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+#define HAVE_VECTOR_PASS 1
+
+// The vector pass: the same sums, W consecutive entries at a time in one vector (GCC's
+// vector extension, also in clang), compiled once for each width the processor may have.
+//
+// b is written in aligned blocks of W entries, each block once, as the sum of all its
+// terms; a term is the W entries of a that start k*i below the block, an unaligned load.
+// Where some lanes of a term fall below a[0], the term comes from a copy of a[0..W-1] with
+// W zeros before it, so those lanes add nothing and nothing before a[0] is read. The block
+// that ends at n overlaps the aligned block below it, so that nothing past n is touched.
+//
+// From i = W up every term lies at least W entries below its block, so the blocks are made
+// from the top down and each goes into a as soon as it is made: no block below reads it.
+// Blocks with one to three terms besides their own, which are most of the blocks of large
+// part sizes, have straight code of their own.
+
+#if !defined(__clang__)
+// The helpers below hand vectors to each other by value, which would change the calling
+// convention between widths; they are always inlined into the function of their width, so
+// no vector crosses a call. (Templates are instantiated at the end of the file, so the
+// warning stays off from here on.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+template <int W> struct Vector_of {
+    typedef uint64_t type __attribute__((vector_size(8 * W), aligned(8), may_alias));
+};
+
+// A row with W zeros before a[0..W-1], for the terms that reach below a[0].
+template <int W> struct Row_head {
+    uint64_t entries[2 * W];
+    const uint64_t *at(int m) const { return entries + W + m; } // m from -W to W - 1
+    void refresh()
+    {
+        for (int l = 0; l < W; ++l) {
+            entries[l] = 0;
+            entries[W + l] = a[l];
+        }
+    }
+};
+
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
+template <int W> ALWAYS_INLINE typename Vector_of<W>::type load(const uint64_t *p)
+{
+    return *reinterpret_cast<const typename Vector_of<W>::type *>(p);
+}
+
+template <int W> ALWAYS_INLINE void store(uint64_t *p, typename Vector_of<W>::type v)
+{
+    *reinterpret_cast<typename Vector_of<W>::type *>(p) = v;
+}
+
+// The entries from m on of a, or of the head where m is below 0.
+template <int W> ALWAYS_INLINE const uint64_t *term(int m, const Row_head<W> &head)
+{
+    return m >= 0 ? a + m : head.at(m);
+}
+
+// The sum for the block at m0, whatever its number of terms; two running sums keep two
+// additions in flight.
+template <int W>
+ALWAYS_INLINE typename Vector_of<W>::type block_sum(int m0, int i, const Row_head<W> &head)
+{
+    typedef typename Vector_of<W>::type V;
+    V sum = load<W>(a + m0);
+    V other = V{};
+    int m = m0 - i;
+    for (; m >= i; m -= 2 * i) {
+        sum += load<W>(a + m);
+        other += load<W>(a + m - i);
+    }
+    for (; m > -W; m -= i)
+        sum += load<W>(term(m, head));
+    return sum + other;
+}
+
+// The sum for the block at m0 with exactly K terms besides its own that lie wholly in a,
+// and one more that reaches below a[0] when below_zero is set.
+template <int W, int K, bool below_zero>
+ALWAYS_INLINE typename Vector_of<W>::type fixed_sum(int m0, int i, const Row_head<W> &head)
+{
+    typename Vector_of<W>::type sum = load<W>(a + m0);
+    for (int k = 1; k <= K; ++k)
+        sum += load<W>(a + m0 - k * i);
+    if (below_zero)
+        sum += load<W>(head.at(m0 - (K + 1) * i));
+    return sum;
+}
+
+// The sum for the block that ends at n, with every addition watched. Sets wrapped when one
+// of them wrapped.
+template <int W>
+ALWAYS_INLINE typename Vector_of<W>::type watched_sum(int m0, int i, const Row_head<W> &head,
+                                                      bool &wrapped)
+{
+    typedef typename Vector_of<W>::type V;
+    V sum = load<W>(a + m0);
+    V wraps = V{};
+    for (int m = m0 - i; m > -W; m -= i) {
+        const V t = load<W>(term(m, head));
+        sum += t;
+        wraps |= (V)(sum < t);
+    }
+    uint64_t any = 0;
+    for (int l = 0; l < W; ++l)
+        any |= wraps[l];
+    wrapped = any != 0;
+    return sum;
+}
+
+template <int W> ALWAYS_INLINE void store_in_both_rows(int m0, typename Vector_of<W>::type v)
+{
+    store<W>(b + m0, v);
+    store<W>(a + m0, v);
+}
+
+// The blocks from top down to bottom whose entries all have K terms besides their own
+// (K*i <= m0 and m0 + W <= (K+1)*i), but the top one, which may reach into the next
+// multiple of i and then has one more term that reaches below a[0].
+template <int W, int K>
+ALWAYS_INLINE void blocks_with_terms(int top, int bottom, int i, const Row_head<W> &head)
+{
+    int m0 = top;
+    if (m0 >= bottom && m0 + W > (K + 1) * i) {
+        store_in_both_rows<W>(m0, fixed_sum<W, K, true>(m0, i, head));
+        m0 -= W;
+    }
+    for (; m0 >= bottom; m0 -= W)
+        store_in_both_rows<W>(m0, fixed_sum<W, K, false>(m0, i, head));
+}
+
+// One pass for part size i, as in the contract above; needs n >= W - 1 and head holding
+// a[0..W-1]. Returns false, with a unchanged, when an addition into b[n] wrapped.
+template <int W> ALWAYS_INLINE bool vector_pass(int n, int i, Row_head<W> &head)
+{
+    const int last = n - W + 1;      // the block that ends at n
+    const int first = i / W * W;     // the aligned block that holds i
+    bool wrapped = false;
+    if (i < W) {
+        // Terms lie less than a block below: all of b first, then a.
+        for (int m0 = first; m0 < last; m0 += W)
+            store<W>(b + m0, block_sum<W>(m0, i, head));
+        store<W>(b + last, watched_sum<W>(last, i, head, wrapped));
+        if (wrapped)
+            return false;
+        for (int m0 = first; m0 < last; m0 += W)
+            store<W>(a + m0, load<W>(b + m0));
+        store<W>(a + last, load<W>(b + last));
+        head.refresh();
+        return true;
+    }
+
+    // The block that ends at n and the aligned block below it overlap: both sums are made
+    // before either is stored.
+    const typename Vector_of<W>::type top = watched_sum<W>(last, i, head, wrapped);
+    if (wrapped)
+        return false;
+    int m0 = (last - 1) / W * W;
+    if (m0 >= first) {
+        store_in_both_rows<W>(m0, block_sum<W>(m0, i, head));
+        m0 -= W;
+    }
+    store_in_both_rows<W>(last, top);
+
+    // The rest from the top down, a multiple of i at a time: the blocks from K*i up have K
+    // terms besides their own.
+    int K = m0 / i;
+    auto lowest_block = [&](int K) { return std::max(first, (K * i + W - 1) / W * W); };
+    for (; K >= 4 && m0 >= first; --K) {
+        const int bottom = lowest_block(K);
+        for (; m0 >= bottom; m0 -= W)
+            store_in_both_rows<W>(m0, block_sum<W>(m0, i, head));
+    }
+    if (K == 3 && m0 >= first) {
+        blocks_with_terms<W, 3>(m0, lowest_block(3), i, head);
+        m0 = lowest_block(3) - W;
+        K = 2;
+    }
+    if (K == 2 && m0 >= first) {
+        blocks_with_terms<W, 2>(m0, lowest_block(2), i, head);
+        m0 = lowest_block(2) - W;
+        K = 1;
+    }
+    if (K == 1 && m0 >= first) {
+        blocks_with_terms<W, 1>(m0, lowest_block(1), i, head);
+        m0 = lowest_block(1) - W;
+    }
+    if (m0 >= first)
+        blocks_with_terms<W, 0>(m0, first, i, head);
+    return true;
+}
+
+template <int W> ALWAYS_INLINE bool vector_fill_rows(int n)
+{
+    if (n < W - 1)
+        return fill_rows_plain(n);
+    Row_head<W> head;
+    head.refresh();
+    for (int i = 2; i <= n; ++i) {
+        if (!vector_pass<W>(n, i, head))
+            return false;
+    }
+    return true;
+}
+#endif
+
+#if defined(HAVE_VECTOR_PASS) && defined(__aarch64__)
+// NEON, always there on AArch64: two entries a vector.
+static bool fill_rows_neon(int n) { return vector_fill_rows<2>(n); }
+#elif defined(HAVE_VECTOR_PASS)
+// Each x86 width in a function compiled for it; the start of the program picks one.
+__attribute__((target("avx512f"))) static bool fill_rows_avx512(int n)
+{
+    return vector_fill_rows<8>(n);
+}
+__attribute__((target("avx2"))) static bool fill_rows_avx2(int n)
+{
+    return vector_fill_rows<4>(n);
+}
+__attribute__((target("sse2"))) static bool fill_rows_sse2(int n)
+{
+    return vector_fill_rows<2>(n);
+}
+#endif
+
+// The variants this build has, widest first, and whether this processor runs each.
+struct Counter_variant {
+    const char *name;
+    bool (*fill_rows)(int n);
+    bool (*runs_here)();
+};
+
+static const Counter_variant counter_variants[] = {
+#if defined(HAVE_VECTOR_PASS) && defined(__aarch64__)
+    {"neon", fill_rows_neon, [] { return true; }},
+#elif defined(HAVE_VECTOR_PASS)
+    {"avx512", fill_rows_avx512, [] { return __builtin_cpu_supports("avx512f") != 0; }},
+    {"avx2", fill_rows_avx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"sse2", fill_rows_sse2, [] { return __builtin_cpu_supports("sse2") != 0; }},
+#endif
+    {"plain", fill_rows_plain, [] { return true; }},
+};
+
+// The rows are filled by the variant chosen at start; the plain one until then.
+static bool (*fill_rows)(int n) = fill_rows_plain;
+
 
 // Returns p(n), or 0 after writing the overflow text when p(n) does not fit in 64 bits.
 // A negative n has no count: it gets its own text in the same place and 0 as well.
@@ -150,11 +402,9 @@ uint64_t Integer_Divide_M(int n)
         a[m] = 1; // with parts of size 1 only, every m has one partition
         b[m] = 1;
     }
-    for (int i = 2; i <= n; ++i) {
-        if (!make_pass(n, i)) {
-            report_overflow();
-            return 0;
-        }
+    if (!fill_rows(n)) {
+        report_overflow();
+        return 0;
     }
     return a[n];
 }
@@ -354,8 +604,46 @@ static double clock_milliseconds()
     return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
 }
 
+// The variant a build for measuring one width names (cmake -DCOUNTER_VARIANT=avx2); in other
+// builds none (""), and the widest one the processor runs is taken.
+#ifdef COUNTER_VARIANT
+static const char *const wanted_variant = COUNTER_VARIANT;
+#else
+static const char *const wanted_variant = "";
+#endif
+
+// Chooses the variant that fills the rows, once, at start. Returns false, after saying so on
+// standard error, when the variant a build names cannot run here.
+static bool choose_counter_variant()
+{
+#if defined(HAVE_VECTOR_PASS) && !defined(__aarch64__)
+    __builtin_cpu_init();
+#endif
+    for (const Counter_variant &variant : counter_variants) {
+        if (*wanted_variant ? std::strcmp(variant.name, wanted_variant) != 0 : !variant.runs_here())
+            continue;
+        if (!variant.runs_here()) {
+            Error_line line;
+            line.add("integer-splitting: this build counts with %s, which this processor "
+                     "does not have\n", variant.name);
+            line.write();
+            return false;
+        }
+        fill_rows = variant.fill_rows;
+        return true;
+    }
+    // Only a build that names a variant gets here: the plain one runs everywhere.
+    Error_line line;
+    line.add("integer-splitting: this build has no counter variant %s for this processor\n",
+             wanted_variant);
+    line.write();
+    return false;
+}
+
 int main()
 {
+    if (!choose_counter_variant())
+        return 1;
     choose_mark_encoding();
     std::cout << "--------------- Integer Splitting---------------\n";
     for (;;) {
