@@ -60,9 +60,9 @@ TEST(Dialogue, TimeValueHasTwoDecimals)
 
 TEST(Counts, EveryCountThatFitsMatchesEulersRecurrence)
 {
-    const std::vector<uint128> p = partitions_up_to(417);
-    ASSERT_LE(p[416], UINT64_MAX);
-    ASSERT_GT(p[417], UINT64_MAX) << "417 is the first n whose count needs more than 64 bits";
+    const std::vector<Count128> p = partitions_up_to(417);
+    ASSERT_TRUE(p[416].fits_in_64_bits());
+    ASSERT_FALSE(p[417].fits_in_64_bits()) << "417 is the first n whose count needs more than 64 bits";
 
     std::string input;
     std::vector<Cycle> cycles;
@@ -103,7 +103,7 @@ TEST(Counts, KnownValuesAgreeWithTheReference)
                  {300, "9253082936723602"},
                  {400, "6727090051741041926"},
                  {416, "17873792969689876004"}};
-    const std::vector<uint128> p = partitions_up_to(416);
+    const std::vector<Count128> p = partitions_up_to(416);
     std::string input;
     std::vector<Cycle> cycles;
     for (const auto &value : known) {

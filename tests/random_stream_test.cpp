@@ -66,7 +66,7 @@ std::string quoted(const std::string &token, size_t limit = 40)
     return token.size() > limit ? text + "..." : text;
 }
 
-Prediction predict(const std::string &input, const std::vector<uint128> &p)
+Prediction predict(const std::string &input, const std::vector<Count128> &p)
 {
     Prediction prediction;
     size_t at = 0;
@@ -211,7 +211,7 @@ TEST(RandomStreams, EveryCycleMatchesTheModel)
     const char *chosen = std::getenv("STREAM_TEST_SEED");
     const unsigned seed = chosen ? static_cast<unsigned>(std::strtoul(chosen, nullptr, 10)) : 20261215u;
     const int streams = 300;
-    const std::vector<uint128> p = partitions_up_to(416);
+    const std::vector<Count128> p = partitions_up_to(416);
     Stream_maker maker(seed);
     for (int index = 0; index < streams; ++index) {
         const std::string input = maker.stream();
