@@ -18,7 +18,8 @@ queries of n and as many of 0, and the difference per query is the figure. That 
 to time the Windows program under wine, where the CPU time of the process is mostly the
 wine server's: an executable whose name ends in .exe is run under wine64 (WINEDEBUG=-all,
 WINEPREFIX as in the environment). A Linux executable can be timed the same way in the same
-run, so the two are compared alike:
+run, so the two are compared alike; its CPU time is shown beside, as its Running time
+lines are rounded to 10 us (two decimals of a millisecond), too coarse for a cost of a few us:
 
     python3 bench/query_cost.py --running-time build-win64/integer-splitting.exe \\
         build/integer-splitting
@@ -119,6 +120,9 @@ def main():
     parser.add_argument("--running-time", action="store_true",
                         help="sum the program's own Running time lines instead of CPU time; "
                              "the way to time an .exe under wine")
+    parser.add_argument("--no-cpu", action="store_true",
+                        help="with --running-time, leave out the CPU time rows of the Linux "
+                             "executables")
     parser.add_argument("--wine", help="wine loader for .exe files (default wine64)")
     parser.add_argument("--gp", default=shutil.which("gp"),
                         help="PARI/GP to time numbpart with (default gp on the PATH)")
@@ -150,9 +154,13 @@ def main():
                 for program in programs:
                     if args.running_time:
                         seconds = program.running_time_seconds(inputs[n], queries)
+                        samples.setdefault((program.path, n), []).append(seconds)
+                        if not program.windows and not args.no_cpu:
+                            seconds = program.cpu_seconds(inputs[n])
+                            samples.setdefault((program.path, "cpu", n), []).append(seconds)
                     else:
                         seconds = program.cpu_seconds(inputs[n])
-                    samples.setdefault((program.path, n), []).append(seconds)
+                        samples.setdefault((program.path, n), []).append(seconds)
                 if args.gp and n != 0:
                     seconds = gp_seconds_per_call(args.gp, n, args.gp_calls)
                     samples.setdefault(("gp", n), []).append(seconds)
@@ -167,6 +175,10 @@ def main():
     else:
         print(f"{queries} queries a run, CPU time, best of {args.rounds} runs, "
               "minus as many queries of 0")
+    if args.running_time and not args.no_cpu and not all(p.windows for p in programs):
+        print("(CPU time) rows: CPU time of runs on the same input, best of the rounds, as without "
+              "--running-time;\n  a Linux program shows its Running time rounded to 10 us, "
+              "which undercounts costs of a few us")
     if args.gp:
         print(f"gp numbpart: {args.gp_calls} calls a run, CPU time inside gp minus an empty "
               f"loop, best of {args.rounds} runs")
@@ -174,9 +186,14 @@ def main():
     print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  timed")
     for n in args.n:
         first = None
-        rows = [(program.path, (pick(samples[(program.path, n)])
-                                - pick(samples[(program.path, 0)])) / queries)
-                for program in programs]
+        rows = []
+        for program in programs:
+            rows.append((program.path, (pick(samples[(program.path, n)])
+                                        - pick(samples[(program.path, 0)])) / queries))
+            if (program.path, "cpu", n) in samples:
+                rows.append((program.path + " (CPU time)",
+                             (min(samples[(program.path, "cpu", n)])
+                              - min(samples[(program.path, "cpu", 0)])) / queries))
         if args.gp:
             rows.append(("gp numbpart", min(samples[("gp", n)])))
         for label, per_query in rows:
