@@ -178,7 +178,7 @@ def main():
     if args.running_time and not args.no_cpu and not all(p.windows for p in programs):
         print("(CPU time) rows: CPU time of runs on the same input, best of the rounds, as "
               "without --running-time;\n  a Linux program shows its Running time rounded to "
-              "10 us, which undercounts costs of a few us")
+              "10 us, too coarse for costs of a few us")
     if args.gp:
         print(f"gp numbpart: {args.gp_calls} calls a run, CPU time inside gp minus an empty "
               f"loop, best of {args.rounds} runs")
