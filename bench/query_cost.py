@@ -6,11 +6,30 @@ several rounds of CPU time (user + system) for each, and reports the difference 
 what computing p(n) costs, without the dialogue around it. With several executables the
 rounds alternate between them, so that they are measured side by side.
 
+When PARI/GP is installed (Debian package pari-gp), its numbpart(n) is timed in the same
+rounds as a peer to compare against: gp runs once per n and round, times a loop of
+numbpart(n) calls and an empty loop of the same length with its own CPU clock
+(getabstime()), and the difference per call is its figure. --no-gp leaves it out.
+
     python3 bench/query_cost.py build/integer-splitting [OTHER-EXECUTABLE ...]
+
+With --running-time the program's own "Running time" lines are summed instead, over many
+queries of n and as many of 0, and the difference per query is the figure. That is the way
+to time the Windows program under wine, where the CPU time of the process is mostly the
+wine server's: an executable whose name ends in .exe is run under wine64 (WINEDEBUG=-all,
+WINEPREFIX as in the environment). A Linux executable can be timed the same way in the same
+run, so the two are compared alike; its CPU time is shown beside, as its Running time
+lines are rounded to 10 us (two decimals of a millisecond), too coarse for a cost of a few us:
+
+    python3 bench/query_cost.py --running-time build-win64/integer-splitting.exe \\
+        build/integer-splitting
 """
 
 import argparse
 import os
+import re
+import shutil
+import statistics
 import subprocess
 import tempfile
 
@@ -21,50 +40,170 @@ def additions(n):
     return sum(n - k * i + 1 for i in range(2, n + 1) for k in range(1, n // i + 1))
 
 
-def cpu_seconds(executable, input_file):
-    """CPU time of one run of executable reading input_file, output discarded."""
-    with open(input_file, "rb") as stdin, open(os.devnull, "wb") as stdout:
-        child = subprocess.Popen([executable], stdin=stdin, stdout=stdout)
-        _, status, usage = os.wait4(child.pid, 0)
-    if status != 0:
-        raise SystemExit(f"{executable} failed with status {status}")
-    return usage.ru_utime + usage.ru_stime
+def wine_command(wanted):
+    """The wine loader to run a Windows executable with: the one asked for, else wine64 on
+    the PATH, else Debian's /usr/lib/wine/wine64, else wine on the PATH."""
+    if wanted:
+        return wanted
+    for candidate in (shutil.which("wine64"), "/usr/lib/wine/wine64", shutil.which("wine")):
+        if candidate and os.access(candidate, os.X_OK):
+            return candidate
+    raise SystemExit("no wine64 found to run the .exe; name one with --wine")
+
+
+class Program:
+    """An executable to time, run directly or, for a Windows one, under wine."""
+
+    def __init__(self, path, wine):
+        self.path = path
+        self.windows = path.lower().endswith(".exe")
+        self.command = [wine_command(wine), path] if self.windows else [path]
+        self.env = dict(os.environ, WINEDEBUG="-all") if self.windows else None
+
+    def cpu_seconds(self, input_file):
+        """CPU time of one run reading input_file, output discarded."""
+        with open(input_file, "rb") as stdin, open(os.devnull, "wb") as stdout:
+            child = subprocess.Popen(self.command, stdin=stdin, stdout=stdout, env=self.env)
+            _, status, usage = os.wait4(child.pid, 0)
+        if status != 0:
+            raise SystemExit(f"{self.path} failed with status {status}")
+        return usage.ru_utime + usage.ru_stime
+
+    # "Running time", the colon in whichever encoding (UTF-8 EF BC 9A, or A3 BA from the
+    # Windows program), a space, the milliseconds with two decimals, " ms", maybe a CR.
+    RUNNING_TIME = re.compile(rb"^Running time[^ \r\n]* ([0-9]+)\.([0-9]{2}) ms\r?$", re.M)
+
+    def running_time_seconds(self, input_file, queries):
+        """The sum of the Running time lines of one run reading input_file."""
+        with open(input_file, "rb") as stdin:
+            done = subprocess.run(self.command, stdin=stdin, stdout=subprocess.PIPE,
+                                  env=self.env, check=False)
+        if done.returncode != 0:
+            raise SystemExit(f"{self.path} failed with status {done.returncode}")
+        readings = self.RUNNING_TIME.findall(done.stdout)
+        if len(readings) != queries:
+            raise SystemExit(f"{self.path}: {len(readings)} Running time lines for "
+                             f"{queries} queries")
+        hundredths = sum(int(whole) * 100 + int(fraction) for whole, fraction in readings)
+        return hundredths / 100 / 1000
+
+
+GP_SCRIPT = """\
+numbpart({n});
+busy(c) = my(t = getabstime()); for(i = 1, c, numbpart({n})); getabstime() - t;
+idle(c) = my(t = getabstime()); for(i = 1, c, ); getabstime() - t;
+print(busy({calls}), " ", idle({calls}));
+quit
+"""
+
+
+def gp_seconds_per_call(gp, n, calls):
+    """PARI/GP's numbpart(n): the CPU time of a loop of calls minus an empty loop of the
+    same length, both timed inside one gp, per call."""
+    script = GP_SCRIPT.format(n=n, calls=calls)
+    done = subprocess.run([gp, "-q", "-f"], input=script, capture_output=True, text=True,
+                          check=False)
+    fields = done.stdout.split()
+    if done.returncode != 0 or len(fields) != 2:
+        raise SystemExit(f"gp failed: {done.stdout}{done.stderr}")
+    busy_ms, idle_ms = (int(field) for field in fields)
+    return (busy_ms - idle_ms) / 1000 / calls
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("executables", nargs="+")
-    parser.add_argument("--queries", type=int, default=2000, help="queries per run")
-    parser.add_argument("--rounds", type=int, default=7, help="runs per figure; the best counts")
+    parser.add_argument("--queries", type=int,
+                        help="queries per run (default 2000; 20000 with --running-time)")
+    parser.add_argument("--rounds", type=int, default=7, help="runs per figure (default 7)")
     parser.add_argument("--n", type=int, nargs="+", default=[100, 200, 416])
+    parser.add_argument("--running-time", action="store_true",
+                        help="sum the program's own Running time lines instead of CPU time; "
+                             "the way to time an .exe under wine")
+    parser.add_argument("--no-cpu", action="store_true",
+                        help="with --running-time, leave out the CPU time rows of the Linux "
+                             "executables")
+    parser.add_argument("--wine", help="wine loader for .exe files (default wine64)")
+    parser.add_argument("--gp", default=shutil.which("gp"),
+                        help="PARI/GP to time numbpart with (default gp on the PATH)")
+    parser.add_argument("--no-gp", dest="gp", action="store_const", const=None,
+                        help="leave PARI/GP out")
+    parser.add_argument("--gp-calls", type=int, default=10000,
+                        help="numbpart calls per gp run (default 10000)")
     args = parser.parse_args()
+    queries = args.queries or (20000 if args.running_time else 2000)
+
+    programs = [Program(path, args.wine) for path in args.executables]
+    if not args.running_time:
+        for program in programs:
+            if program.windows:
+                raise SystemExit(f"{program.path}: the CPU time of a wine process is mostly "
+                                 "the wine server's; time it with --running-time")
 
     with tempfile.TemporaryDirectory() as scratch:
         inputs = {}
         for n in [0] + args.n:
             inputs[n] = os.path.join(scratch, f"{n}.txt")
             with open(inputs[n], "w") as f:
-                f.write(f"{n}\n" * args.queries + "-1\n")
+                f.write(f"{n}\n" * queries + "-1\n")
 
-        best = {}
+        # Every round runs every program on every input, and gp on every n, in turn.
+        samples = {}
         for _ in range(args.rounds):
             for n in inputs:
-                for executable in args.executables:
-                    seconds = cpu_seconds(executable, inputs[n])
-                    key = (executable, n)
-                    best[key] = min(best.get(key, seconds), seconds)
+                for program in programs:
+                    if args.running_time:
+                        seconds = program.running_time_seconds(inputs[n], queries)
+                        samples.setdefault((program.path, n), []).append(seconds)
+                        if not program.windows and not args.no_cpu:
+                            seconds = program.cpu_seconds(inputs[n])
+                            samples.setdefault((program.path, "cpu", n), []).append(seconds)
+                    else:
+                        seconds = program.cpu_seconds(inputs[n])
+                        samples.setdefault((program.path, n), []).append(seconds)
+                if args.gp and n != 0:
+                    seconds = gp_seconds_per_call(args.gp, n, args.gp_calls)
+                    samples.setdefault(("gp", n), []).append(seconds)
 
-    print(f"{args.queries} queries a run, best of {args.rounds} runs, minus as many queries of 0")
-    print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  executable")
+    # CPU time only grows with interference, so the least of the rounds is the figure. The
+    # sum of Running time lines is a count of clock steps that fell inside the timed
+    # stretches, as likely too low as too high: the median of the rounds is the figure.
+    pick = statistics.median if args.running_time else min
+    if args.running_time:
+        print(f"{queries} queries a run, sum of the Running time lines, median of "
+              f"{args.rounds} runs, minus as many queries of 0")
+    else:
+        print(f"{queries} queries a run, CPU time, best of {args.rounds} runs, "
+              "minus as many queries of 0")
+    if args.running_time and not args.no_cpu and not all(p.windows for p in programs):
+        print("(CPU time) rows: CPU time of runs on the same input, best of the rounds, as "
+              "without --running-time;\n  a Linux program shows its Running time rounded to "
+              "10 us, too coarse for costs of a few us")
+    if args.gp:
+        print(f"gp numbpart: {args.gp_calls} calls a run, CPU time inside gp minus an empty "
+              f"loop, best of {args.rounds} runs")
+    print("vs first: the first executable's time over this one's (above 1: faster)")
+    print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  timed")
     for n in args.n:
         first = None
-        for executable in args.executables:
-            per_query = (best[(executable, n)] - best[(executable, 0)]) / args.queries
+        rows = []
+        for program in programs:
+            rows.append((program.path, (pick(samples[(program.path, n)])
+                                        - pick(samples[(program.path, 0)])) / queries))
+            if (program.path, "cpu", n) in samples:
+                rows.append((program.path + " (CPU time)",
+                             (min(samples[(program.path, "cpu", n)])
+                              - min(samples[(program.path, "cpu", 0)])) / queries))
+        if args.gp:
+            rows.append(("gp numbpart", min(samples[("gp", n)])))
+        for label, per_query in rows:
             first = first or per_query
-            rate = additions(n) / (per_query * 1e9) if per_query > 0 else float("inf")
-            ratio = first / per_query if per_query > 0 else float("inf")
-            print(f"{n:>5} {additions(n):>10} {per_query * 1e6:>10.2f} {rate:>8.2f} "
-                  f"{ratio:>8.2f}x  {executable}")
+            is_gp = label == "gp numbpart"
+            ratio = f"{first / per_query:8.2f}x" if per_query > 0 else f"{'-':>9}"
+            rate = (f"{additions(n) / (per_query * 1e9):8.2f}" if per_query > 0 and not is_gp
+                    else f"{'-':>8}")
+            count = f"{'-':>10}" if is_gp else f"{additions(n):>10}"
+            print(f"{n:>5} {count} {per_query * 1e6:>10.2f} {rate} {ratio}  {label}")
 
 
 if __name__ == "__main__":
