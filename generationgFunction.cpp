@@ -107,19 +107,20 @@ static void report_overflow()
 // the term just added. So only the additions into b[n] are watched, and a pass that wraps
 // returns false before it changes a.
 
-// The plain pass, for every compiler and every processor: the reference the other variants
-// are held against.
+// The plain passes, for every compiler and every processor, and the reference the other
+// variants are held against: for each multiple k*i, the row of a from 0 is added into b from
+// k*i, as the sum is written out term by term. A compiler may vectorise the row additions.
 static bool fill_rows_plain(int n)
 {
     for (int i = 2; i <= n; ++i) {
-        for (int m = i; m <= n; ++m) {
-            uint64_t sum = a[m];
-            for (int j = m - i; j >= 0; j -= i) {
-                sum += a[j];
-                if (m == n && sum < a[j])
-                    return false;
-            }
-            b[m] = sum;
+        for (int first = i; first <= n; first += i) {
+            uint64_t *row = b + first;
+            const int length = n - first + 1;
+            const uint64_t before = b[n];
+            for (int j = 0; j < length; ++j)
+                row[j] += a[j];
+            if (b[n] < before) // the addition into b[n] wrapped
+                return false;
         }
         for (int m = i; m <= n; ++m)
             a[m] = b[m];
