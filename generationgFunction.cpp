@@ -145,13 +145,11 @@ static bool fill_rows_plain(int n)
 // Blocks with one to three terms besides their own, which are most of the blocks of large
 // part sizes, have straight code of their own.
 
-#if !defined(__clang__)
 // The helpers below hand vectors to each other by value, which would change the calling
 // convention between widths; they are always inlined into the function of their width, so
 // no vector crosses a call. (Templates are instantiated at the end of the file, so the
 // warning stays off from here on.)
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 template <int W> struct Vector_of {
     typedef uint64_t type __attribute__((vector_size(8 * W), aligned(8), may_alias));
