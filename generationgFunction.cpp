@@ -109,7 +109,8 @@ static void report_overflow()
 
 // The plain passes, for every compiler and every processor, and the reference the other
 // variants are held against: for each multiple k*i, the row of a from 0 is added into b from
-// k*i, as the sum is written out term by term. A compiler may vectorise the row additions.
+// k*i, as the sum is written out term by term; the term a[m] is in b[m] already, since the
+// rows are equal when a pass starts. A compiler may vectorise the row additions.
 static bool fill_rows_plain(int n)
 {
     for (int i = 2; i <= n; ++i) {
