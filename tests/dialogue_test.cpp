@@ -197,31 +197,47 @@ TEST(Reading, FollowsFormattedExtractionAndDiscardsBadTokens)
 
 #ifndef _WIN32
 
-// Settings that select, through variable, the zh_CN.GBK locale built into the build tree.
-std::vector<std::string> gbk_locale(const std::string &variable)
+// Settings that select, through variable, a locale built into the build tree.
+std::vector<std::string> built_locale(const std::string &variable, const std::string &name)
 {
-#ifdef GBK_LOCALE_DIR
-    return {variable + "=zh_CN.GBK", std::string("LOCPATH=") + GBK_LOCALE_DIR};
+#ifdef TEST_LOCALE_DIR
+    return {variable + "=" + name, std::string("LOCPATH=") + TEST_LOCALE_DIR};
 #else
-    ADD_FAILURE() << "built without localedef: no zh_CN.GBK locale to test with";
+    ADD_FAILURE() << "built without localedef: no " << name << " locale to test with";
     return {};
 #endif
 }
 
 TEST(Encoding, MarksFollowTheLocaleCharacterSet)
 {
+    // The bytes of ： and ！ in each character set, from its published code table.
+    const Marks euc_kr{"\xA3\xBA", "\xA3\xA1"};
+    const Marks big5{"\xA1\x47", "\xA1\x49"};
+    const Marks euc_jp{"\xA1\xA7", "\xA1\xAA"};
+    const Marks shift_jis{"\x81\x46", "\x81\x49"};
     const struct {
         const char *name;
         std::vector<std::string> env;
         Marks marks;
     } cases[] = {
         {"C", {"LC_ALL=C"}, utf8_marks},
+        {"POSIX", {"LC_ALL=POSIX"}, utf8_marks},
         {"no locale set", {}, utf8_marks},
         {"C.UTF-8", {"LC_ALL=C.UTF-8"}, utf8_marks},
         {"LANG alone", {"LANG=C.UTF-8"}, utf8_marks},
-        {"GBK", gbk_locale("LC_ALL"), gbk_marks},
-        {"GBK in LC_CTYPE only", gbk_locale("LC_CTYPE"), gbk_marks},
-        {"GBK in LANG", gbk_locale("LANG"), gbk_marks},
+        {"GBK", built_locale("LC_ALL", "zh_CN.GBK"), gbk_marks},
+        {"GBK in LC_CTYPE only", built_locale("LC_CTYPE", "zh_CN.GBK"), gbk_marks},
+        {"GBK in LANG", built_locale("LANG", "zh_CN.GBK"), gbk_marks},
+        {"GB18030", built_locale("LC_ALL", "zh_CN.GB18030"), gbk_marks},
+        {"GB2312", built_locale("LC_ALL", "zh_CN.GB2312"), gbk_marks},
+        {"EUC-KR", built_locale("LC_ALL", "ko_KR.EUC-KR"), euc_kr},
+        {"Big5", built_locale("LC_ALL", "zh_TW.BIG5"), big5},
+        {"EUC-JP", built_locale("LC_ALL", "ja_JP.EUC-JP"), euc_jp},
+        {"Shift_JIS", built_locale("LC_ALL", "ja_JP.SJIS"), shift_jis},
+        // No such characters in ISO-8859-1; its decimal comma must not reach the time either.
+        {"ISO-8859-1", built_locale("LC_ALL", "de_DE.ISO-8859-1"), utf8_marks},
+        {"ISO-8859-1 in LANG", built_locale("LANG", "de_DE.ISO-8859-1"), utf8_marks},
+        {"GBK named but not installed", built_locale("LC_ALL", "xx_XX.GBK"), utf8_marks},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +255,7 @@ TEST(Encoding, OverflowTextInCodePage936HasTheseBytes)
 {
     Run_options options;
     options.input = "417\n-1\n";
-    options.env = gbk_locale("LC_ALL");
+    options.env = built_locale("LC_ALL", "zh_CN.GBK");
     const Run_result got = run_program(options);
     const std::string bytes("\x0A\x20\x6F\x76\x65\x72\x66\x6C\x6F\x77\xA3\xA1\x0A");
     EXPECT_NE(got.out.find("\xA3\xBA\n" + bytes + "Running time\xA3\xBA "), std::string::npos)
