@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -270,6 +275,113 @@ TEST(Failures, UnreadableInputFails)
     EXPECT_FALSE(got.timed_out);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.err, "integer-splitting: cannot read standard input: Is a directory\n");
+}
+
+#endif
+
+#ifdef _WIN32
+
+// The dialogue as a console shows it: each line without its trailing blanks.
+std::string as_console_rows(const std::string &text)
+{
+    std::string rows;
+    std::string line;
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            line.erase(line.find_last_not_of(' ') + 1);
+            rows += line + "\n";
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return rows + line;
+}
+
+TEST(Encoding, ConsoleShowsTheMarksOnEveryCodePage)
+{
+    // The code pages of most Western systems, and the two the redirected bytes are made for.
+    const unsigned code_pages[] = {437, 850, 1252, 936, 65001};
+    for (unsigned code_page : code_pages) {
+        SCOPED_TRACE("code page " + std::to_string(code_page));
+        Run_options options;
+        options.input = "3\n417\n-1\n";
+        options.stdout_console = true;
+        options.console_code_page = code_page;
+        const Run_result got = run_program(options);
+        EXPECT_EQ(mask_times(got.out, utf8_marks),
+                  as_console_rows(expected_output({result(3, "3"), overflow()}, utf8_marks)));
+        EXPECT_EQ(got.status, 0);
+    }
+}
+
+TEST(Encoding, RedirectedMarksFollowTheConsoleCodePage)
+{
+    const struct {
+        unsigned code_page;
+        Marks marks;
+    } cases[] = {{437, gbk_marks}, {1252, gbk_marks}, {936, gbk_marks}, {65001, utf8_marks}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("code page " + std::to_string(c.code_page));
+        Run_options options;
+        options.input = "3\n417\n-1\n";
+        options.console_code_page = c.code_page;
+        const Run_result got = run_program(options);
+        EXPECT_EQ(mask_times(got.out, c.marks),
+                  expected_output({result(3, "3"), overflow()}, c.marks));
+        EXPECT_EQ(got.status, 0);
+    }
+}
+
+// The version resource, read the way Windows reads it for Properties, Details.
+TEST(Version, ExecutableCarriesTheProjectVersion)
+{
+    const std::string &program = program_command.back();
+    const std::wstring path(program.begin(), program.end());
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << program << " has no version resource";
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data())) << program;
+
+    unsigned numbers[4] = {0, 0, 0, 0};
+    std::sscanf(PROJECT_VERSION_TEXT, "%u.%u.%u.%u", &numbers[0], &numbers[1], &numbers[2],
+                &numbers[3]);
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(fixed->dwFileVersionMS, numbers[0] << 16 | numbers[1]);
+    EXPECT_EQ(fixed->dwFileVersionLS, numbers[2] << 16 | numbers[3]);
+    EXPECT_EQ(fixed->dwProductVersionMS, numbers[0] << 16 | numbers[1]);
+    EXPECT_EQ(fixed->dwProductVersionLS, numbers[2] << 16 | numbers[3]);
+
+    const struct {
+        const wchar_t *name;
+        std::string value; // empty: any text that is not empty
+    } strings[] = {
+        {L"ProductName", "integer-splitting"},
+        {L"ProductVersion", PROJECT_VERSION_TEXT},
+        {L"FileVersion", PROJECT_VERSION_TEXT},
+        {L"FileDescription", ""},
+    };
+    for (const auto &s : strings) {
+        const std::wstring name = s.name;
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        const std::wstring key = L"\\StringFileInfo\\040904B0\\" + name;
+        wchar_t *text = nullptr;
+        ASSERT_TRUE(VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void **>(&text),
+                                   &length));
+        std::string value;
+        for (const wchar_t *c = text; *c != 0; ++c)
+            value += static_cast<char>(*c < 0x80 ? *c : '?');
+        if (s.value.empty())
+            EXPECT_NE(value, "");
+        else
+            EXPECT_EQ(value, s.value);
+    }
 }
 
 #endif
