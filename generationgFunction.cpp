@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <cwchar>
 #include <iostream>
 
@@ -54,30 +55,25 @@ uint64_t a[row_size];
 uint64_t b[row_size];
 
 // A full-width mark: the character, and the bytes that stand for it where standard output
-// takes bytes. The bytes are chosen once at start by choose_mark_encoding().
+// takes bytes, the code page 936 ones until choose_mark_encoding() decides at start.
 struct Full_width_mark {
     wchar_t character;
+    const char *utf8;
     char bytes[2 * MB_LEN_MAX + 1]; // the character, a return to the initial shift state, NUL
 };
-static Full_width_mark full_width_colon = {L'\xFF1A', "\xA3\xBA"};
-static Full_width_mark full_width_exclamation = {L'\xFF01', "\xA3\xA1"};
+static Full_width_mark full_width_colon = {L'\xFF1A', "\xEF\xBC\x9A", "\xA3\xBA"};
+static Full_width_mark full_width_exclamation = {L'\xFF01', "\xEF\xBC\x81", "\xA3\xA1"};
 
 #ifdef _WIN32
 // Standard output when it is a console, which is given the characters themselves, so that
 // they show whatever the console's code page; null when standard output is redirected.
 static HANDLE console_output = nullptr;
-#endif
-
-static void use_utf8(Full_width_mark &mark, const char *utf8)
-{
-    std::strcpy(mark.bytes, utf8);
-}
-
-#ifndef _WIN32
-// The mark in the locale's character set; false where the set has no such character (the C
-// locale, ISO-8859-x and the like). wchar_t holds Unicode code points on glibc, as on the
-// other POSIX systems this program is built for. A stateful character set gets its return
-// to the initial shift state after the mark, so the ASCII text after it reads as ASCII.
+#else
+// Puts the mark in the locale's character set; false where the set has no such character
+// (the C locale, ISO-8859-x and the like). wchar_t holds Unicode code points on glibc, as on
+// the other POSIX systems this program is built for. A stateful character set gets its
+// return to the initial shift state after the mark, so the ASCII text after it reads as
+// ASCII.
 static bool use_locale_bytes(Full_width_mark &mark)
 {
     std::mbstate_t state{};
@@ -101,15 +97,15 @@ static void choose_mark_encoding()
     if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode))
         console_output = out;
     if (GetConsoleOutputCP() == 65001) {
-        use_utf8(full_width_colon, "\xEF\xBC\x9A");
-        use_utf8(full_width_exclamation, "\xEF\xBC\x81");
+        for (Full_width_mark *mark : {&full_width_colon, &full_width_exclamation})
+            std::strcpy(mark->bytes, mark->utf8);
     }
 #else
     std::setlocale(LC_CTYPE, "");
-    if (!use_locale_bytes(full_width_colon))
-        use_utf8(full_width_colon, "\xEF\xBC\x9A");
-    if (!use_locale_bytes(full_width_exclamation))
-        use_utf8(full_width_exclamation, "\xEF\xBC\x81");
+    for (Full_width_mark *mark : {&full_width_colon, &full_width_exclamation}) {
+        if (!use_locale_bytes(*mark))
+            std::strcpy(mark->bytes, mark->utf8);
+    }
 #endif
 }
 
