@@ -76,7 +76,9 @@ void have_console()
         return;
     FreeConsole();
     if (!AllocConsole() || GetConsoleOutputCP() == 0)
-        throw std::runtime_error("cannot make a console: " + error_text(GetLastError()));
+        throw std::runtime_error("cannot make a console: " + error_text(GetLastError()) +
+                                 " (under wine a console needs a graphics driver that works"
+                                 " here, such as the null one the wine_prefix test sets)");
 }
 
 // An inheritable screen buffer of this process's console, blank, wide enough that no line of
@@ -200,9 +202,14 @@ Run_result run_program(const Run_options &options)
     for (const std::string &word : program_command)
         command_line += (command_line.empty() ? "\"" : " \"") + word + "\"";
     if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
-        throw std::runtime_error("cannot start " + command_line + ": " +
-                                 error_text(GetLastError()));
+                        &startup, &process)) {
+        // What the process wrote before it failed to start is the system's own account (under
+        // wine, that of wine's loader).
+        const std::string error = error_text(GetLastError());
+        const std::string said = contents(err);
+        throw std::runtime_error("cannot start " + command_line + ": " + error +
+                                 (said.empty() ? "" : "; its standard error: " + said));
+    }
     CloseHandle(process.hThread);
     if (child_out != out && !options.stdout_console)
         CloseHandle(child_out);
