@@ -22,10 +22,10 @@
 // of range, is named in one line on standard error and discarded up to the next white space;
 // then the prompt is written again.
 //
-// The two full-width marks (： and ！) are written as the user's console or locale shows
-// them: on a Windows console as characters, otherwise in the bytes of the locale's character
-// set (of the console's code page on Windows: 936 or UTF-8), or in UTF-8 where the character
-// set has no such characters.
+// The two full-width marks (： and ！) are written so that the user's console shows them:
+// on a Windows console as characters; otherwise as bytes, on POSIX in the locale's character
+// set (UTF-8 where it has no such characters), on Windows in UTF-8 when the console's code
+// page is 65001 and in code page 936 otherwise.
 //
 // Exit status: 0 after -1 or at the end of input; 1 when standard input cannot be read or
 // standard output cannot be written.
@@ -38,8 +38,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 #include <cwchar>
+#include <initializer_list>
 #include <iostream>
 
 #ifdef _WIN32
