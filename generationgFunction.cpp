@@ -22,8 +22,10 @@
 // of range, is named in one line on standard error and discarded up to the next white space;
 // then the prompt is written again.
 //
-// The two full-width marks (： and ！) are written in code page 936 (GBK) bytes or in
-// UTF-8, whichever the user's console or locale uses.
+// The two full-width marks (： and ！) are written so that the user's console shows them:
+// on a Windows console as characters; otherwise as bytes, on POSIX in the locale's character
+// set (UTF-8 where it has no such characters), on Windows in UTF-8 when the console's code
+// page is 65001 and in code page 936 otherwise.
 //
 // Exit status: 0 after -1 or at the end of input; 1 when standard input cannot be read or
 // standard output cannot be written.
@@ -31,20 +33,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <clocale>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-
+#include <cwchar>
+#include <initializer_list>
 #include <iostream>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <langinfo.h>
-#include <strings.h>
 #include <unistd.h>
 #endif
 
@@ -56,36 +58,83 @@ static const int row_size = 1000;
 alignas(64) uint64_t a[row_size];
 alignas(64) uint64_t b[row_size];
 
-// The full-width colon and exclamation mark: code page 936 bytes unless the console or the
-// locale says UTF-8. Chosen once at start by choose_mark_encoding().
-static const char *full_width_colon = "\xA3\xBA";
-static const char *full_width_exclamation = "\xA3\xA1";
+// A full-width mark: the character, and the bytes that stand for it where standard output
+// takes bytes, the code page 936 ones until choose_mark_encoding() decides at start.
+struct Full_width_mark {
+    wchar_t character;
+    const char *utf8;
+    char bytes[2 * MB_LEN_MAX + 1]; // the character, a return to the initial shift state, NUL
+};
+static Full_width_mark full_width_colon = {L'\xFF1A', "\xEF\xBC\x9A", "\xA3\xBA"};
+static Full_width_mark full_width_exclamation = {L'\xFF01', "\xEF\xBC\x81", "\xA3\xA1"};
 
-// On Windows the console's output code page decides: 65001 is UTF-8, anything else (936,
-// another code page, or 0 without a console) gets the code page 936 bytes. Elsewhere the
-// locale's character set decides: the GB family gets code page 936 bytes, everything else,
-// the C locale included, UTF-8. Only LC_CTYPE is taken from the environment, so number
-// formats stay those of the C locale.
+#ifdef _WIN32
+// Standard output when it is a console, which is given the characters themselves, so that
+// they show whatever the console's code page; null when standard output is redirected.
+static HANDLE console_output = nullptr;
+#else
+// Puts the mark in the locale's character set; false where the set has no such character
+// (the C locale, ISO-8859-x and the like). wchar_t holds Unicode code points on glibc, as on
+// the other POSIX systems this program is built for. A stateful character set gets its
+// return to the initial shift state after the mark, so the ASCII text after it reads as
+// ASCII.
+static bool use_locale_bytes(Full_width_mark &mark)
+{
+    std::mbstate_t state{};
+    const size_t length = std::wcrtomb(mark.bytes, mark.character, &state);
+    if (length == static_cast<size_t>(-1))
+        return false;
+    return std::wcrtomb(mark.bytes + length, L'\0', &state) != static_cast<size_t>(-1);
+}
+#endif
+
+// On Windows a console gets the characters; redirected output gets UTF-8 when the console's
+// output code page is 65001, and the code page 936 bytes otherwise (936, another code page,
+// or no console at all). Elsewhere the locale's character set decides: the marks in its own
+// bytes where it has them, UTF-8 where it has not. Only LC_CTYPE is taken from the
+// environment, so number formats stay those of the C locale.
 static void choose_mark_encoding()
 {
-    bool utf8;
 #ifdef _WIN32
-    utf8 = GetConsoleOutputCP() == 65001;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode))
+        console_output = out;
+    if (GetConsoleOutputCP() == 65001) {
+        for (Full_width_mark *mark : {&full_width_colon, &full_width_exclamation})
+            std::strcpy(mark->bytes, mark->utf8);
+    }
 #else
     std::setlocale(LC_CTYPE, "");
-    const char *codeset = nl_langinfo(CODESET);
-    utf8 = strcasecmp(codeset, "GBK") != 0 && strcasecmp(codeset, "GB18030") != 0 &&
-           strcasecmp(codeset, "GB2312") != 0;
-#endif
-    if (utf8) {
-        full_width_colon = "\xEF\xBC\x9A";
-        full_width_exclamation = "\xEF\xBC\x81";
+    for (Full_width_mark *mark : {&full_width_colon, &full_width_exclamation}) {
+        if (!use_locale_bytes(*mark))
+            std::strcpy(mark->bytes, mark->utf8);
     }
+#endif
+}
+
+// Writes the mark on standard output, in order with everything written before it. A console
+// that refuses the character gets the bytes through the stream instead, where a failure is
+// noticed as any other failure to write.
+static void write_mark(const Full_width_mark &mark)
+{
+#ifdef _WIN32
+    if (console_output != nullptr) {
+        std::cout.flush();
+        std::fflush(stdout);
+        DWORD written = 0;
+        if (WriteConsoleW(console_output, &mark.character, 1, &written, nullptr) && written == 1)
+            return;
+    }
+#endif
+    std::fputs(mark.bytes, stdout);
 }
 
 static void report_overflow()
 {
-    std::printf("\n overflow%s\n", full_width_exclamation);
+    std::printf("\n overflow");
+    write_mark(full_width_exclamation);
+    std::printf("\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -597,11 +646,13 @@ static bool output_delivered()
     return false;
 }
 
-// A reading of clock(), in milliseconds: CPU time on POSIX, time since start on Windows,
-// where the clock counts whole milliseconds.
-static double clock_milliseconds()
+// The time between two readings of clock(), in milliseconds: CPU time on POSIX, time since
+// start on Windows, where the clock counts whole milliseconds. The ticks are subtracted
+// before they are scaled: with the x87 arithmetic of a 32-bit x86 build, one scaled reading
+// can keep more precision than the other, and two equal readings came out as -0.00.
+static double milliseconds_between(std::clock_t start, std::clock_t end)
 {
-    return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+    return static_cast<double>(end - start) * 1000.0 / CLOCKS_PER_SEC;
 }
 
 // The variant a build for measuring one width names (cmake -DCOUNTER_VARIANT=avx2); in other
@@ -647,7 +698,9 @@ int main()
     choose_mark_encoding();
     std::cout << "--------------- Integer Splitting---------------\n";
     for (;;) {
-        std::cout << "Please enter integer n(-1 to exit)" << full_width_colon << std::endl;
+        std::cout << "Please enter integer n(-1 to exit)";
+        write_mark(full_width_colon);
+        std::cout << std::endl;
         if (!output_delivered())
             return 1;
 
@@ -664,13 +717,15 @@ int main()
         if (n == -1)
             break;
 
-        const double t0 = clock_milliseconds();
+        const std::clock_t t0 = std::clock();
         const uint64_t r = Integer_Divide_M(n);
         if (r != 0)
             std::printf("The number of integer splitting p(%d) = %" PRIu64 " \n", n, r);
-        const double t1 = clock_milliseconds();
-        std::printf("Running time%s ", full_width_colon);
-        std::printf("%.2f ms\n", t1 - t0);
+        const std::clock_t t1 = std::clock();
+        std::printf("Running time");
+        write_mark(full_width_colon);
+        std::printf(" ");
+        std::printf("%.2f ms\n", milliseconds_between(t0, t1));
         std::cout << "------------------------------------------------" << std::endl;
         if (!output_delivered())
             return 1;

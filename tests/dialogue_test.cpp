@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -197,31 +202,47 @@ TEST(Reading, FollowsFormattedExtractionAndDiscardsBadTokens)
 
 #ifndef _WIN32
 
-// Settings that select, through variable, the zh_CN.GBK locale built into the build tree.
-std::vector<std::string> gbk_locale(const std::string &variable)
+// Settings that select, through variable, a locale built into the build tree.
+std::vector<std::string> built_locale(const std::string &variable, const std::string &name)
 {
-#ifdef GBK_LOCALE_DIR
-    return {variable + "=zh_CN.GBK", std::string("LOCPATH=") + GBK_LOCALE_DIR};
+#ifdef TEST_LOCALE_DIR
+    return {variable + "=" + name, std::string("LOCPATH=") + TEST_LOCALE_DIR};
 #else
-    ADD_FAILURE() << "built without localedef: no zh_CN.GBK locale to test with";
+    ADD_FAILURE() << "built without localedef: no " << name << " locale to test with";
     return {};
 #endif
 }
 
 TEST(Encoding, MarksFollowTheLocaleCharacterSet)
 {
+    // The bytes of ： and ！ in each character set, from its published code table.
+    const Marks euc_kr{"\xA3\xBA", "\xA3\xA1"};
+    const Marks big5{"\xA1\x47", "\xA1\x49"};
+    const Marks euc_jp{"\xA1\xA7", "\xA1\xAA"};
+    const Marks shift_jis{"\x81\x46", "\x81\x49"};
     const struct {
         const char *name;
         std::vector<std::string> env;
         Marks marks;
     } cases[] = {
         {"C", {"LC_ALL=C"}, utf8_marks},
+        {"POSIX", {"LC_ALL=POSIX"}, utf8_marks},
         {"no locale set", {}, utf8_marks},
         {"C.UTF-8", {"LC_ALL=C.UTF-8"}, utf8_marks},
         {"LANG alone", {"LANG=C.UTF-8"}, utf8_marks},
-        {"GBK", gbk_locale("LC_ALL"), gbk_marks},
-        {"GBK in LC_CTYPE only", gbk_locale("LC_CTYPE"), gbk_marks},
-        {"GBK in LANG", gbk_locale("LANG"), gbk_marks},
+        {"GBK", built_locale("LC_ALL", "zh_CN.GBK"), gbk_marks},
+        {"GBK in LC_CTYPE only", built_locale("LC_CTYPE", "zh_CN.GBK"), gbk_marks},
+        {"GBK in LANG", built_locale("LANG", "zh_CN.GBK"), gbk_marks},
+        {"GB18030", built_locale("LC_ALL", "zh_CN.GB18030"), gbk_marks},
+        {"GB2312", built_locale("LC_ALL", "zh_CN.GB2312"), gbk_marks},
+        {"EUC-KR", built_locale("LC_ALL", "ko_KR.EUC-KR"), euc_kr},
+        {"Big5", built_locale("LC_ALL", "zh_TW.BIG5"), big5},
+        {"EUC-JP", built_locale("LC_ALL", "ja_JP.EUC-JP"), euc_jp},
+        {"Shift_JIS", built_locale("LC_ALL", "ja_JP.SJIS"), shift_jis},
+        // No such characters in ISO-8859-1; its decimal comma must not reach the time either.
+        {"ISO-8859-1", built_locale("LC_ALL", "de_DE.ISO-8859-1"), utf8_marks},
+        {"ISO-8859-1 in LANG", built_locale("LANG", "de_DE.ISO-8859-1"), utf8_marks},
+        {"GBK named but not installed", built_locale("LC_ALL", "xx_XX.GBK"), utf8_marks},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +260,7 @@ TEST(Encoding, OverflowTextInCodePage936HasTheseBytes)
 {
     Run_options options;
     options.input = "417\n-1\n";
-    options.env = gbk_locale("LC_ALL");
+    options.env = built_locale("LC_ALL", "zh_CN.GBK");
     const Run_result got = run_program(options);
     const std::string bytes("\x0A\x20\x6F\x76\x65\x72\x66\x6C\x6F\x77\xA3\xA1\x0A");
     EXPECT_NE(got.out.find("\xA3\xBA\n" + bytes + "Running time\xA3\xBA "), std::string::npos)
@@ -317,6 +338,113 @@ TEST(Messages, TwoProgramsSharingStandardErrorNeverCutALine)
     }
     EXPECT_EQ(next[0], expected[0].size());
     EXPECT_EQ(next[1], expected[1].size());
+}
+
+#endif
+
+#ifdef _WIN32
+
+// The dialogue as a console shows it: each line without its trailing blanks.
+std::string as_console_rows(const std::string &text)
+{
+    std::string rows;
+    std::string line;
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            line.erase(line.find_last_not_of(' ') + 1);
+            rows += line + "\n";
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return rows + line;
+}
+
+TEST(Encoding, ConsoleShowsTheMarksOnEveryCodePage)
+{
+    // The code pages of most Western systems, and the two the redirected bytes are made for.
+    const unsigned code_pages[] = {437, 850, 1252, 936, 65001};
+    for (unsigned code_page : code_pages) {
+        SCOPED_TRACE("code page " + std::to_string(code_page));
+        Run_options options;
+        options.input = "3\n417\n-1\n";
+        options.stdout_console = true;
+        options.console_code_page = code_page;
+        const Run_result got = run_program(options);
+        EXPECT_EQ(mask_times(got.out, utf8_marks),
+                  as_console_rows(expected_output({result(3, "3"), overflow()}, utf8_marks)));
+        EXPECT_EQ(got.status, 0);
+    }
+}
+
+TEST(Encoding, RedirectedMarksFollowTheConsoleCodePage)
+{
+    const struct {
+        unsigned code_page;
+        Marks marks;
+    } cases[] = {{437, gbk_marks}, {1252, gbk_marks}, {936, gbk_marks}, {65001, utf8_marks}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("code page " + std::to_string(c.code_page));
+        Run_options options;
+        options.input = "3\n417\n-1\n";
+        options.console_code_page = c.code_page;
+        const Run_result got = run_program(options);
+        EXPECT_EQ(mask_times(got.out, c.marks),
+                  expected_output({result(3, "3"), overflow()}, c.marks));
+        EXPECT_EQ(got.status, 0);
+    }
+}
+
+// The version resource, read the way Windows reads it for Properties, Details.
+TEST(Version, ExecutableCarriesTheProjectVersion)
+{
+    const std::string &program = program_command.back();
+    const std::wstring path(program.begin(), program.end());
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << program << " has no version resource";
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data())) << program;
+
+    unsigned numbers[4] = {0, 0, 0, 0};
+    std::sscanf(PROJECT_VERSION_TEXT, "%u.%u.%u.%u", &numbers[0], &numbers[1], &numbers[2],
+                &numbers[3]);
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(fixed->dwFileVersionMS, numbers[0] << 16 | numbers[1]);
+    EXPECT_EQ(fixed->dwFileVersionLS, numbers[2] << 16 | numbers[3]);
+    EXPECT_EQ(fixed->dwProductVersionMS, numbers[0] << 16 | numbers[1]);
+    EXPECT_EQ(fixed->dwProductVersionLS, numbers[2] << 16 | numbers[3]);
+
+    const struct {
+        const wchar_t *name;
+        std::string value; // empty: any text that is not empty
+    } strings[] = {
+        {L"ProductName", "integer-splitting"},
+        {L"ProductVersion", PROJECT_VERSION_TEXT},
+        {L"FileVersion", PROJECT_VERSION_TEXT},
+        {L"FileDescription", ""},
+    };
+    for (const auto &s : strings) {
+        const std::wstring name = s.name;
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        const std::wstring key = L"\\StringFileInfo\\040904B0\\" + name;
+        wchar_t *text = nullptr;
+        ASSERT_TRUE(VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void **>(&text),
+                                   &length));
+        std::string value;
+        for (const wchar_t *c = text; *c != 0; ++c)
+            value += static_cast<char>(*c < 0x80 ? *c : '?');
+        if (s.value.empty())
+            EXPECT_NE(value, "");
+        else
+            EXPECT_EQ(value, s.value);
+    }
 }
 
 #endif

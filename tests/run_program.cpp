@@ -25,20 +25,36 @@ std::vector<std::string> program_command;
 
 namespace {
 
+// "error N: text" for a Windows error code, as the system words it.
+std::string error_text(DWORD code)
+{
+    char *text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
+    std::string words = length > 0 ? std::string(text, length) : "no text for this code";
+    LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
+                              words.back() == ' ' || words.back() == '.'))
+        words.pop_back();
+    return "error " + std::to_string(code) + ": " + words;
+}
+
 // An inheritable temporary file that is removed when its last handle closes.
 HANDLE temporary_file(DWORD access = GENERIC_READ | GENERIC_WRITE)
 {
     char dir[MAX_PATH];
     char path[MAX_PATH];
     if (GetTempPathA(MAX_PATH, dir) == 0 || GetTempFileNameA(dir, "its", 0, path) == 0)
-        throw std::runtime_error("cannot name a temporary file");
+        throw std::runtime_error("cannot name a temporary file: " + error_text(GetLastError()));
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileA(path, access,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        throw std::runtime_error(std::string("cannot create ") + path);
+        throw std::runtime_error(std::string("cannot create ") + path + ": " +
+                                 error_text(GetLastError()));
     return file;
 }
 
@@ -53,10 +69,107 @@ std::string contents(HANDLE file)
     return text;
 }
 
+// A console for this process, which the child inherits. A process without a working one
+// (wine started with no terminal attaches it to a console that answers nothing) gets a new
+// one; its standard handles stay as they are.
+void have_console()
+{
+    if (GetConsoleOutputCP() != 0)
+        return;
+    FreeConsole();
+    if (!AllocConsole() || GetConsoleOutputCP() == 0)
+        throw std::runtime_error("cannot make a console: " + error_text(GetLastError()) +
+                                 " (under wine a console needs a graphics driver that works"
+                                 " here, such as the null one the build sets in its wine prefix)");
+}
+
+// An inheritable screen buffer of this process's console, blank, wide enough that no line of
+// the program wraps.
+HANDLE console_screen()
+{
+    have_console();
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                              CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (screen == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create a console screen buffer: " +
+                                 error_text(GetLastError()));
+    if (!SetConsoleScreenBufferSize(screen, COORD{160, 200}))
+        throw std::runtime_error("cannot size the console screen buffer: " +
+                                 error_text(GetLastError()));
+    return screen;
+}
+
+// The characters the screen buffer shows, in UTF-8: each row without its trailing blanks
+// and ended by "\n", the blank rows after the last written one left out.
+std::string screen_text(HANDLE screen)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen, &info))
+        throw std::runtime_error("cannot read the console screen buffer: " +
+                                 error_text(GetLastError()));
+    const int width = info.dwSize.X;
+    std::wstring cells(static_cast<size_t>(width) * info.dwSize.Y, L' ');
+    DWORD got = 0;
+    if (!ReadConsoleOutputCharacterW(screen, &cells[0], static_cast<DWORD>(cells.size()),
+                                     COORD{0, 0}, &got))
+        throw std::runtime_error("cannot read the console screen buffer: " +
+                                 error_text(GetLastError()));
+    cells.resize(got);
+    std::string text;
+    size_t kept = 0; // text up to the last row that is not blank
+    for (size_t row = 0; row < cells.size(); row += width) {
+        std::wstring line = cells.substr(row, width);
+        line.erase(line.find_last_not_of(L' ') + 1);
+        if (!line.empty()) {
+            const int length = WideCharToMultiByte(CP_UTF8, 0, line.data(),
+                                                   static_cast<int>(line.size()), nullptr, 0,
+                                                   nullptr, nullptr);
+            std::string bytes(length, '\0');
+            WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
+                                &bytes[0], length, nullptr, nullptr);
+            text += bytes;
+        }
+        text += "\n";
+        if (!line.empty())
+            kept = text.size();
+    }
+    text.resize(kept);
+    return text;
+}
+
+// Sets the console's output code page for as long as it lives, then puts the old one back.
+class Console_code_page {
+public:
+    explicit Console_code_page(unsigned code_page)
+    {
+        if (code_page == 0)
+            return;
+        have_console();
+        saved_ = GetConsoleOutputCP();
+        if (!SetConsoleOutputCP(code_page))
+            throw std::runtime_error("cannot set the console to code page " +
+                                     std::to_string(code_page) + ": " +
+                                     error_text(GetLastError()));
+    }
+    ~Console_code_page()
+    {
+        if (saved_ != 0)
+            SetConsoleOutputCP(saved_);
+    }
+    Console_code_page(const Console_code_page &) = delete;
+    Console_code_page &operator=(const Console_code_page &) = delete;
+
+private:
+    UINT saved_ = 0;
+};
+
 } // namespace
 
 Run_result run_program(const Run_options &options)
 {
+    const Console_code_page code_page(options.console_code_page);
     HANDLE in = temporary_file();
     HANDLE out = temporary_file();
     HANDLE err = temporary_file();
@@ -69,7 +182,9 @@ Run_result run_program(const Run_options &options)
 
     HANDLE child_out = out;
     HANDLE pipe_read = nullptr;
-    if (options.stdout_read_only) {
+    if (options.stdout_console) {
+        child_out = console_screen();
+    } else if (options.stdout_read_only) {
         child_out = temporary_file(GENERIC_READ);
     } else if (options.stdout_reader_gone) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -89,10 +204,16 @@ Run_result run_program(const Run_options &options)
     for (const std::string &word : program_command)
         command_line += (command_line.empty() ? "\"" : " \"") + word + "\"";
     if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process))
-        throw std::runtime_error("cannot start " + command_line);
+                        &startup, &process)) {
+        // What the process wrote before it failed to start is the system's own account (under
+        // wine, that of wine's loader).
+        const std::string error = error_text(GetLastError());
+        const std::string said = contents(err);
+        throw std::runtime_error("cannot start " + command_line + ": " + error +
+                                 (said.empty() ? "" : "; its standard error: " + said));
+    }
     CloseHandle(process.hThread);
-    if (child_out != out)
+    if (child_out != out && !options.stdout_console)
         CloseHandle(child_out);
 
     Run_result result;
@@ -105,7 +226,12 @@ Run_result run_program(const Run_options &options)
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
     result.status = static_cast<int>(code);
-    result.out = contents(out);
+    if (options.stdout_console) {
+        result.out = screen_text(child_out);
+        CloseHandle(child_out);
+    } else {
+        result.out = contents(out);
+    }
     result.err = contents(err);
     CloseHandle(in);
     CloseHandle(out);

@@ -11,6 +11,11 @@ struct Run_options {
     std::string stdout_path;        // write standard output to this file (POSIX only)
     bool stdout_reader_gone = false; // standard output is a pipe nobody reads, SIGPIPE ignored
     bool stdout_read_only = false;   // standard output is a file opened for reading only
+    bool stdout_console = false;     // standard output is a console screen buffer of its own
+                                     // (Windows only): out holds the text it shows, in UTF-8,
+                                     // each row without its trailing blanks and ended by "\n"
+    unsigned console_code_page = 0;  // the console's output code page while the child runs
+                                     // (Windows only; 0 leaves it as it is)
     int timeout_seconds = 120;
 };
 
