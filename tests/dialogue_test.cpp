@@ -35,6 +35,15 @@ void expect_dialogue(const Run_result &got, const std::vector<Cycle> &cycles,
     EXPECT_EQ(got.status, status);
 }
 
+// Runs the program on 3 and 417, whose cycles show both marks, and expects them as given.
+void expect_both_marks(Run_options options, const Marks &marks)
+{
+    options.input = "3\n417\n-1\n";
+    const Run_result got = run_program(options);
+    EXPECT_EQ(mask_times(got.out, marks), expected_output({result(3, "3"), overflow()}, marks));
+    EXPECT_EQ(got.status, 0);
+}
+
 TEST(Dialogue, WritesTheSampleSessionByteForByte)
 {
     const Run_result got = run("5\n-1\n");
@@ -247,12 +256,8 @@ TEST(Encoding, MarksFollowTheLocaleCharacterSet)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Run_options options;
-        options.input = "3\n417\n-1\n";
         options.env = c.env;
-        const Run_result got = run_program(options);
-        EXPECT_EQ(mask_times(got.out, c.marks),
-                  expected_output({result(3, "3"), overflow()}, c.marks));
-        EXPECT_EQ(got.status, 0);
+        expect_both_marks(options, c.marks);
     }
 }
 
@@ -389,12 +394,8 @@ TEST(Encoding, RedirectedMarksFollowTheConsoleCodePage)
     for (const auto &c : cases) {
         SCOPED_TRACE("code page " + std::to_string(c.code_page));
         Run_options options;
-        options.input = "3\n417\n-1\n";
         options.console_code_page = c.code_page;
-        const Run_result got = run_program(options);
-        EXPECT_EQ(mask_times(got.out, c.marks),
-                  expected_output({result(3, "3"), overflow()}, c.marks));
-        EXPECT_EQ(got.status, 0);
+        expect_both_marks(options, c.marks);
     }
 }
 
