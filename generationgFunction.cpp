@@ -47,6 +47,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 #endif
 
@@ -86,6 +88,16 @@ static bool use_locale_bytes(Full_width_mark &mark)
         return false;
     return std::wcrtomb(mark.bytes + length, L'\0', &state) != static_cast<size_t>(-1);
 }
+
+// The GB character sets keep the code page 936 bytes even where the C library has no
+// converter installed for them (a minimal system, or a foreign one's libraries under an
+// emulator): the bytes are the same in all three.
+static bool is_gb_character_set()
+{
+    const char *set = nl_langinfo(CODESET);
+    return strcasecmp(set, "GBK") == 0 || strcasecmp(set, "GB18030") == 0 ||
+           strcasecmp(set, "GB2312") == 0;
+}
 #endif
 
 // On Windows a console gets the characters; redirected output gets UTF-8 when the console's
@@ -107,7 +119,7 @@ static void choose_mark_encoding()
 #else
     std::setlocale(LC_CTYPE, "");
     for (Full_width_mark *mark : {&full_width_colon, &full_width_exclamation}) {
-        if (!use_locale_bytes(*mark))
+        if (!use_locale_bytes(*mark) && !is_gb_character_set())
             std::strcpy(mark->bytes, mark->utf8);
     }
 #endif

@@ -15,6 +15,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <iconv.h>
 #endif
 
 namespace {
@@ -222,6 +224,18 @@ std::vector<std::string> built_locale(const std::string &variable, const std::st
 #endif
 }
 
+// Whether the C library converts to the character set here. The program's bytes for such a
+// set come from that converter, which Debian's cross libraries for another processor, run
+// under an emulator, do not carry; the GB sets do without it.
+bool converter_installed(const char *charset)
+{
+    const iconv_t converter = iconv_open(charset, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv_close(converter);
+    return true;
+}
+
 TEST(Encoding, MarksFollowTheLocaleCharacterSet)
 {
     // The bytes of ： and ！ in each character set, from its published code table.
@@ -233,6 +247,7 @@ TEST(Encoding, MarksFollowTheLocaleCharacterSet)
         const char *name;
         std::vector<std::string> env;
         Marks marks;
+        const char *converter = nullptr; // the C library's converter the bytes come from
     } cases[] = {
         {"C", {"LC_ALL=C"}, utf8_marks},
         {"POSIX", {"LC_ALL=POSIX"}, utf8_marks},
@@ -244,21 +259,28 @@ TEST(Encoding, MarksFollowTheLocaleCharacterSet)
         {"GBK in LANG", built_locale("LANG", "zh_CN.GBK"), gbk_marks},
         {"GB18030", built_locale("LC_ALL", "zh_CN.GB18030"), gbk_marks},
         {"GB2312", built_locale("LC_ALL", "zh_CN.GB2312"), gbk_marks},
-        {"EUC-KR", built_locale("LC_ALL", "ko_KR.EUC-KR"), euc_kr},
-        {"Big5", built_locale("LC_ALL", "zh_TW.BIG5"), big5},
-        {"EUC-JP", built_locale("LC_ALL", "ja_JP.EUC-JP"), euc_jp},
-        {"Shift_JIS", built_locale("LC_ALL", "ja_JP.SJIS"), shift_jis},
+        {"EUC-KR", built_locale("LC_ALL", "ko_KR.EUC-KR"), euc_kr, "EUC-KR"},
+        {"Big5", built_locale("LC_ALL", "zh_TW.BIG5"), big5, "BIG5"},
+        {"EUC-JP", built_locale("LC_ALL", "ja_JP.EUC-JP"), euc_jp, "EUC-JP"},
+        {"Shift_JIS", built_locale("LC_ALL", "ja_JP.SJIS"), shift_jis, "SHIFT_JIS"},
         // No such characters in ISO-8859-1; its decimal comma must not reach the time either.
         {"ISO-8859-1", built_locale("LC_ALL", "de_DE.ISO-8859-1"), utf8_marks},
         {"ISO-8859-1 in LANG", built_locale("LANG", "de_DE.ISO-8859-1"), utf8_marks},
         {"GBK named but not installed", built_locale("LC_ALL", "xx_XX.GBK"), utf8_marks},
     };
+    std::string without_converter;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.converter != nullptr && !converter_installed(c.converter)) {
+            without_converter += std::string(" ") + c.converter;
+            continue;
+        }
         Run_options options;
         options.env = c.env;
         expect_both_marks(options, c.marks);
     }
+    if (!without_converter.empty())
+        GTEST_SKIP() << "the C library here has no converter for" << without_converter;
 }
 
 TEST(Encoding, OverflowTextInCodePage936HasTheseBytes)
