@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -203,13 +204,28 @@ Run_result run_program(const Run_options &options)
     std::string command_line;
     for (const std::string &word : program_command)
         command_line += (command_line.empty() ? "\"" : " \"") + word + "\"";
-    if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    // Wine now and then loses a new process before any of its code has run, and
+    // CreateProcess fails with ERROR_INTERNAL_ERROR (here about one launch in a few thousand,
+    // with a prefix long settled). That failure is wine's, not the program's, so such a
+    // launch is made again, twice at most, from the start of the same input; a program that
+    // cannot start fails every time, and every other error ends the test at once.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                           nullptr, &startup, &process))
+            break;
+        const DWORD failure = GetLastError();
+        if (failure == ERROR_INTERNAL_ERROR && attempt < 3) {
+            SetFilePointer(in, 0, nullptr, FILE_BEGIN);
+            for (HANDLE file : {out, err}) { // empty, should the lost one have written
+                SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+                SetEndOfFile(file);
+            }
+            continue;
+        }
         // What the process wrote before it failed to start is the system's own account (under
         // wine, that of wine's loader).
-        const std::string error = error_text(GetLastError());
         const std::string said = contents(err);
-        throw std::runtime_error("cannot start " + command_line + ": " + error +
+        throw std::runtime_error("cannot start " + command_line + ": " + error_text(failure) +
                                  (said.empty() ? "" : "; its standard error: " + said));
     }
     CloseHandle(process.hThread);
