@@ -308,9 +308,10 @@ template <int W> ALWAYS_INLINE void store_in_both_rows(int m0, typename Vector_o
 
 // The blocks from top down to bottom whose entries all have K terms besides their own
 // (K*i <= m0 and m0 + W <= (K+1)*i), but the top one, which may reach into the next
-// multiple of i and then has one more term that reaches below a[0].
+// multiple of i and then has one more term that reaches below a[0]. Returns the block below
+// the last one made; with top below bottom it makes none.
 template <int W, int K>
-ALWAYS_INLINE void blocks_with_terms(int top, int bottom, int i, const Row_head<W> &head)
+ALWAYS_INLINE int blocks_with_terms(int top, int bottom, int i, const Row_head<W> &head)
 {
     int m0 = top;
     if (m0 >= bottom && m0 + W > (K + 1) * i) {
@@ -319,6 +320,7 @@ ALWAYS_INLINE void blocks_with_terms(int top, int bottom, int i, const Row_head<
     }
     for (; m0 >= bottom; m0 -= W)
         store_in_both_rows<W>(m0, fixed_sum<W, K, false>(m0, i, head));
+    return m0;
 }
 
 // One pass for part size i, as in the contract above; needs n >= W - 1 and head holding
@@ -363,22 +365,12 @@ template <int W> ALWAYS_INLINE bool vector_pass(int n, int i, Row_head<W> &head)
         for (; m0 >= bottom; m0 -= W)
             store_in_both_rows<W>(m0, block_sum<W>(m0, i, head));
     }
-    if (K == 3 && m0 >= first) {
-        blocks_with_terms<W, 3>(m0, lowest_block(3), i, head);
-        m0 = lowest_block(3) - W;
-        K = 2;
-    }
-    if (K == 2 && m0 >= first) {
-        blocks_with_terms<W, 2>(m0, lowest_block(2), i, head);
-        m0 = lowest_block(2) - W;
-        K = 1;
-    }
-    if (K == 1 && m0 >= first) {
-        blocks_with_terms<W, 1>(m0, lowest_block(1), i, head);
-        m0 = lowest_block(1) - W;
-    }
-    if (m0 >= first)
-        blocks_with_terms<W, 0>(m0, first, i, head);
+    // The rest have three terms or fewer; a call for more terms than the blocks left have
+    // makes none and leaves m0 as it is.
+    m0 = blocks_with_terms<W, 3>(m0, lowest_block(3), i, head);
+    m0 = blocks_with_terms<W, 2>(m0, lowest_block(2), i, head);
+    m0 = blocks_with_terms<W, 1>(m0, lowest_block(1), i, head);
+    blocks_with_terms<W, 0>(m0, first, i, head);
     return true;
 }
 
