@@ -583,10 +583,11 @@ static void report_bad_token(const Token_text &token, bool out_of_range)
 }
 
 #ifdef _WIN32
-// Puts the system's text for a Windows error code into text, on one line: the line ends
-// Windows gives it, and any inside, become blanks and the trailing ones go. The text is in
-// the console's output code page, the one it is shown in, and in the ANSI code page where
-// there is no console. False when the system has no text for the code that fits.
+// Puts the system's text for a Windows error code into text, as Windows words it, on one
+// line: Windows ends every text with CR LF, and breaks a few inside; the breaks become
+// blanks and the blanks at the end go. The text is in the console's output code page, the
+// one it is shown in, and in the ANSI code page where there is no console. False when the
+// system has no text for the code, or none that fits.
 static bool windows_error_text(unsigned long code, char *text, int size)
 {
     wchar_t words[256];
@@ -611,8 +612,9 @@ static bool windows_error_text(unsigned long code, char *text, int size)
 // Names a failed standard stream and the system's reason on standard error. On Windows the
 // reason is that of the failed call, in the system's own words: the C runtime turns the
 // Windows error of a read or write into errno, where a closed pipe comes out as EINVAL
-// ("Invalid argument"), and keeps the Windows code itself in _doserrno, 0 where its failure
-// had none (a stream that was never open); errno says it then.
+// ("Invalid argument"), and keeps the Windows code itself beside it in _doserrno, which,
+// unlike GetLastError(), no call that succeeds afterwards changes. _doserrno is 0 where the
+// failure had no Windows error (a stream that was never open); errno says it then.
 static void report_stream_failure(const char *what)
 {
     const int reason = errno;
