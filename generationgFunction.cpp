@@ -20,7 +20,9 @@
 // skipped, an optional sign and decimal digits are taken, and the character that ends the
 // number stays for the next read. A token that is not such an integer, or whose value is out
 // of range, is named in one line on standard error and discarded up to the next white space;
-// then the prompt is written again.
+// then the prompt is written again. On Windows, standard input being a text stream there,
+// Ctrl-Z (the byte 0x1A) ends the input, at a console and redirected alike; on POSIX it is
+// a byte like any other.
 //
 // The two full-width marks (： and ！) are written so that the user's console shows them:
 // on a Windows console as characters; otherwise as bytes, on POSIX in the locale's character
@@ -38,6 +40,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -558,8 +561,9 @@ struct Error_line {
     }
 };
 
-// Writes the message for a discarded token on standard error. Bytes that are not printable
-// ASCII are shown as \xHH, so the message cannot disturb the terminal.
+// Writes the message for a discarded token on standard error, the token in quotes: a quote
+// in it is shown as \", a backslash as \\, and the bytes that are not printable ASCII as
+// \xHH, so the message cannot disturb the terminal and reads back as the bytes it names.
 static void report_bad_token(const Token_text &token, bool out_of_range)
 {
     Error_line line;
@@ -578,12 +582,53 @@ static void report_bad_token(const Token_text &token, bool out_of_range)
     line.write();
 }
 
-// Names a failed standard stream and the system's reason on standard error.
+#ifdef _WIN32
+// Puts the system's text for a Windows error code into text, as Windows words it, on one
+// line: Windows ends every text with CR LF, and breaks a few inside; the breaks become
+// blanks and the blanks at the end go. The text is in the console's output code page, the
+// one it is shown in, and in the ANSI code page where there is no console. False when the
+// system has no text for the code, or none that fits.
+static bool windows_error_text(unsigned long code, char *text, int size)
+{
+    wchar_t words[256];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, words, sizeof words / sizeof *words, nullptr);
+    for (DWORD i = 0; i < length; ++i) {
+        if (words[i] == L'\r' || words[i] == L'\n')
+            words[i] = L' ';
+    }
+    while (length > 0 && words[length - 1] == L' ')
+        --length;
+    const UINT code_page = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : CP_ACP;
+    const int bytes = length == 0 ? 0
+                                  : WideCharToMultiByte(code_page, 0, words,
+                                                        static_cast<int>(length), text,
+                                                        size - 1, nullptr, nullptr);
+    text[bytes] = '\0';
+    return bytes > 0;
+}
+#endif
+
+// Names a failed standard stream and the system's reason on standard error. On Windows the
+// reason is that of the failed call, in the system's own words: the C runtime turns the
+// Windows error of a read or write into errno, where a closed pipe comes out as EINVAL
+// ("Invalid argument"), and keeps the Windows code itself beside it in _doserrno, which,
+// unlike GetLastError(), no call that succeeds afterwards changes. _doserrno is 0 where the
+// failure had no Windows error (a stream that was never open); errno says it then.
 static void report_stream_failure(const char *what)
 {
     const int reason = errno;
     Error_line line;
-    line.add("integer-splitting: cannot %s: %s\n", what, std::strerror(reason));
+#ifdef _WIN32
+    const unsigned long code = _doserrno;
+    char words[256];
+    if (code != 0 && windows_error_text(code, words, sizeof words))
+        line.add("integer-splitting: cannot %s: %s\n", what, words);
+    else if (code != 0)
+        line.add("integer-splitting: cannot %s: Windows error %lu\n", what, code);
+    else
+#endif
+        line.add("integer-splitting: cannot %s: %s\n", what, std::strerror(reason));
     line.write();
 }
 
@@ -591,6 +636,8 @@ static void report_stream_failure(const char *what)
 // sign and the digits after it are taken, and the character after the last digit is left
 // for the next read. Without a digit, or with a value outside the signed 32-bit range, the
 // rest of the token up to the next white space is discarded and named on standard error.
+// On Windows the C runtime's text mode gives the end of input at a Ctrl-Z (0x1A), and at
+// every read after it.
 static Read_result read_integer(int &n)
 {
     int c;

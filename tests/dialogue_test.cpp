@@ -211,6 +211,42 @@ TEST(Reading, FollowsFormattedExtractionAndDiscardsBadTokens)
     }
 }
 
+TEST(Reading, CtrlZEndsTheInputOnWindowsOnly)
+{
+    // On Windows standard input is a text stream, where Ctrl-Z (0x1A) is the end of input:
+    // nothing after it is read, and the program ends as at any end of input. On POSIX it is
+    // a byte like any other, in a token that is not an integer.
+#ifdef _WIN32
+    const bool ends_input = true;
+#else
+    const bool ends_input = false;
+#endif
+    const struct {
+        const char *name;
+        std::string input;
+        std::vector<Cycle> windows_cycles;
+        std::string windows_err;
+        std::vector<Cycle> posix_cycles;
+        std::string posix_err;
+    } cases[] = {
+        {"on a line of its own", "5\n\x1A\n7\n-1\n", {result(5, "7")}, "",
+         {result(5, "7"), discarded(), result(7, "15")}, bad_token_message("\\x1A")},
+        {"glued to the end of a number", "5\x1A" "7\n-1\n", {result(5, "7")}, "",
+         {result(5, "7"), discarded()}, bad_token_message("\\x1A7")},
+        {"first byte of the input", "\x1A" "5\n-1\n", {}, "", {discarded()},
+         bad_token_message("\\x1A5")},
+        {"inside a token that is not an integer", "ab\x1A" "cd 5\n-1\n", {discarded()},
+         bad_token_message("ab"), {discarded(), result(5, "7")}, bad_token_message("ab\\x1Acd")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (ends_input)
+            expect_dialogue(run(c.input), c.windows_cycles, c.windows_err);
+        else
+            expect_dialogue(run(c.input), c.posix_cycles, c.posix_err);
+    }
+}
+
 #ifndef _WIN32
 
 // Settings that select, through variable, a locale built into the build tree.
@@ -510,6 +546,80 @@ TEST(Failures, OutputThatCannotBeWrittenEndsWithStatusOne)
         if (!c.reason.empty()) {
             EXPECT_EQ(got.err, message + c.reason + "\n");
         }
+    }
+}
+
+#ifdef _WIN32
+// The system's text for a Windows error code, on one line, as a message ends with it.
+std::string system_text(DWORD code)
+{
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        --length;
+    return std::string(text, length);
+}
+#endif
+
+TEST(Failures, ReasonIsTheSystemsOwnForTheFailedCall)
+{
+    // On Windows the reason is the system's text for the Windows error of the failed read or
+    // write, not the C runtime's errno for it, which is EINVAL ("Invalid argument") for a
+    // closed pipe. errno says it only where Windows has no error: a stream never opened.
+#ifdef _WIN32
+    const std::vector<std::string> wrong_direction = {system_text(ERROR_ACCESS_DENIED)};
+    // Which of the three a closed pipe gives depends on the system (wine: ERROR_NO_DATA).
+    const std::vector<std::string> closed_pipe = {system_text(ERROR_BROKEN_PIPE),
+                                                  system_text(ERROR_NO_DATA),
+                                                  system_text(ERROR_PIPE_NOT_CONNECTED)};
+#else
+    const std::vector<std::string> wrong_direction = {"Bad file descriptor"};
+    const std::vector<std::string> closed_pipe = {"Broken pipe"};
+#endif
+    for (const std::string &reason : closed_pipe) {
+        std::string lower = reason;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+        EXPECT_NE(lower.find("pipe"), std::string::npos) << "\"" << reason << "\" names no pipe";
+    }
+
+    Run_options write_only_input;
+    write_only_input.stdin_write_only = true;
+    Run_options closed_input;
+    closed_input.stdin_closed = true;
+    Run_options read_only_output;
+    read_only_output.stdout_read_only = true;
+    Run_options reader_gone;
+    reader_gone.stdout_reader_gone = true;
+    const std::string cannot_read = "integer-splitting: cannot read standard input: ";
+    const std::string cannot_write = "integer-splitting: cannot write to standard output: ";
+    const struct {
+        const char *name;
+        Run_options options;
+        std::string message;              // up to the reason
+        std::vector<std::string> reasons; // the reason is one of these
+    } cases[] = {
+        {"input from a file opened for writing only", write_only_input, cannot_read,
+         wrong_direction},
+        {"input never opened", closed_input, cannot_read, {"Bad file descriptor"}},
+        {"output to a file opened for reading only", read_only_output, cannot_write,
+         wrong_direction},
+        {"output to a pipe nobody reads, SIGPIPE ignored", reader_gone, cannot_write,
+         closed_pipe},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        c.options.input = "5\n5\n5\n-1\n";
+        const Run_result got = run_program(c.options);
+        EXPECT_FALSE(got.timed_out);
+        EXPECT_EQ(got.status, 1);
+        std::vector<std::string> messages;
+        for (const std::string &reason : c.reasons)
+            messages.push_back(with_platform_line_ends(c.message + reason + "\n"));
+        EXPECT_NE(std::find(messages.begin(), messages.end(), got.err), messages.end())
+            << "standard error: \"" << got.err << "\"\nexpected one of:\n"
+            << testing::PrintToString(messages);
     }
 }
 

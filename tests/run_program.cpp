@@ -181,6 +181,12 @@ Run_result run_program(const Run_options &options)
         throw std::runtime_error("cannot write the input file");
     SetFilePointer(in, 0, nullptr, FILE_BEGIN);
 
+    HANDLE child_in = in;
+    if (options.stdin_write_only)
+        child_in = temporary_file(GENERIC_WRITE);
+    else if (options.stdin_closed)
+        child_in = INVALID_HANDLE_VALUE;
+
     HANDLE child_out = out;
     HANDLE pipe_read = nullptr;
     if (options.stdout_console) {
@@ -197,7 +203,7 @@ Run_result run_program(const Run_options &options)
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
+    startup.hStdInput = child_in;
     startup.hStdOutput = child_out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
@@ -229,6 +235,8 @@ Run_result run_program(const Run_options &options)
                                  (said.empty() ? "" : "; its standard error: " + said));
     }
     CloseHandle(process.hThread);
+    if (options.stdin_write_only)
+        CloseHandle(child_in);
     if (child_out != out && !options.stdout_console)
         CloseHandle(child_out);
 
@@ -391,6 +399,10 @@ Run_result run_program(const Run_options &options)
     if (pid == 0) {
         if (!options.stdin_path.empty())
             redirect(options.stdin_path, O_RDONLY, 0);
+        else if (options.stdin_write_only)
+            redirect("/dev/null", O_WRONLY, 0);
+        else if (options.stdin_closed)
+            close(0);
         else
             dup2(fileno(in), 0);
         if (!options.stdout_path.empty())

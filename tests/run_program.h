@@ -8,6 +8,8 @@ struct Run_options {
     std::string input;              // bytes on standard input
     std::vector<std::string> env;   // NAME=VALUE settings for the child (POSIX only)
     std::string stdin_path;         // read standard input from this file instead (POSIX only)
+    bool stdin_write_only = false;  // standard input is a file opened for writing only
+    bool stdin_closed = false;      // standard input is not open
     std::string stdout_path;        // write standard output to this file (POSIX only)
     bool stdout_reader_gone = false; // standard output is a pipe nobody reads, SIGPIPE ignored
     bool stdout_read_only = false;   // standard output is a file opened for reading only
