@@ -4,8 +4,8 @@
 //
 // The program writes a title, then asks for an integer n again and again. For each n it
 // prints p(n), the number of ways to write n as a sum of positive integers when the order
-// of the terms does not matter, counted exactly in unsigned 64-bit arithmetic, and the time
-// the computation took. One cycle of standard output for the input 5:
+// of the terms does not matter, counted exactly in unsigned 64-bit arithmetic, and a time
+// line. One cycle of standard output for the input 5:
 //
 //   Please enter integer n(-1 to exit)：
 //   The number of integer splitting p(5) = 7 
@@ -15,6 +15,12 @@
 // The result line ends with a space. From n = 417 up p(n) exceeds 2^64 - 1 and the result
 // line is replaced by "\n overflow！\n"; a negative n other than -1 gets
 // "\n n must be a non-negative integer\n" in the same place.
+//
+// The time line gives the time spent computing p(n) and writing its result line, as
+// measured by the C library's clock(), in milliseconds with two decimals: processor time on
+// Linux and other POSIX systems, where small values such as 0.21 ms appear, and wall-clock
+// time on Windows, where clock() counts whole milliseconds and the value is always a whole
+// number such as 0.00 or 1.00 ms.
 //
 // Input is read as by formatted extraction of a signed 32-bit integer: white space is
 // skipped, an optional sign and decimal digits are taken, and the character that ends the
@@ -30,7 +36,8 @@
 // page is 65001 and in code page 936 otherwise.
 //
 // Exit status: 0 after -1 or at the end of input; 1 when standard input cannot be read or
-// standard output cannot be written.
+// standard output cannot be written, and at start when the build counts with a vector unit
+// that this processor does not have (see COUNTER_VARIANT below).
 
 #include <algorithm>
 #include <cerrno>
