@@ -21,5 +21,7 @@ if(NOT out STREQUAL "")
     string(APPEND failures "standard output, expected to be empty:\n[${out}]\n")
 endif()
 if(failures)
-    message(FATAL_ERROR "${PROGRAM} on the processor ${CPU} (${EMULATOR}):\n${failures}")
+    message("${PROGRAM} on the processor ${CPU} (${EMULATOR}) did not refuse to start as "
+            "a build for ${VARIANT} must:\n${failures}")
+    message(FATAL_ERROR "${VARIANT}: no refusal")
 endif()
