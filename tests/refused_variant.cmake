@@ -5,6 +5,7 @@
 #         -DINPUT=path -P refused_variant.cmake
 execute_process(COMMAND ${EMULATOR} -cpu ${CPU} ${PROGRAM}
     INPUT_FILE ${INPUT}
+    TIMEOUT 60
     RESULT_VARIABLE status
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err)
