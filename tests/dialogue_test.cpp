@@ -46,6 +46,118 @@ void expect_both_marks(Run_options options, const Marks &marks)
     EXPECT_EQ(got.status, 0);
 }
 
+// A line of output as a failure message shows it: in quotes, with a backslash, a quote and
+// every control byte escaped, so that a blank at its end or a stray carriage return shows.
+std::string shown(const std::string &line)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text = "\"";
+    for (char c : line) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            text += std::string("\\") + c;
+        else if (c == '\r')
+            text += "\\r";
+        else if (byte < 0x20 || byte == 0x7F)
+            text += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+        else
+            text += c;
+    }
+    return text + "\"";
+}
+
+// The output cut at each prompt: the title, then what follows the prompt before the first
+// number, the second, and so on, the last piece being what follows the final prompt. Joined
+// with the prompt between them the pieces give the output back.
+std::vector<std::string> after_each_prompt(const std::string &out)
+{
+    const std::string prompt = "Please enter integer n(-1 to exit)";
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t at; (at = out.find(prompt, from)) != std::string::npos; from = at + prompt.size())
+        pieces.push_back(out.substr(from, at - from));
+    pieces.push_back(out.substr(from));
+    return pieces;
+}
+
+// The lines of a piece of output, each without its "\n".
+std::vector<std::string> lines_of(const std::string &piece)
+{
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < piece.size();) {
+        const size_t end = std::min(piece.find('\n', from), piece.size());
+        lines.push_back(piece.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
+// One number typed in a test of many counts, and the cycle it must give.
+struct Query {
+    int n;
+    Cycle cycle;
+};
+
+// Runs the program on each query's number, one a line, then -1, and expects every cycle
+// byte for byte. A failure names each number whose cycle differs, with the first line in
+// which the program's cycle and the expected one part, for the first few such numbers only:
+// in the transcript of hundreds of cycles that line would be lost.
+void expect_counts(const std::vector<Query> &queries)
+{
+    const size_t shown_at_most = 3;
+    std::string input;
+    std::vector<Cycle> cycles;
+    for (const Query &query : queries) {
+        input += std::to_string(query.n) + "\n";
+        cycles.push_back(query.cycle);
+    }
+    const Run_result got = run(input + "-1\n");
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    const std::string have_out = mask_times(got.out);
+    const std::string want_out = expected_output(cycles);
+    if (have_out == want_out)
+        return;
+
+    const std::vector<std::string> have = after_each_prompt(have_out);
+    const std::vector<std::string> want = after_each_prompt(want_out);
+    std::string details;
+    size_t differing = 0;
+    for (size_t piece = 0; piece < std::max(have.size(), want.size()); ++piece) {
+        const std::string none;
+        const std::string &have_piece = piece < have.size() ? have[piece] : none;
+        const std::string &want_piece = piece < want.size() ? want[piece] : none;
+        if (have_piece == want_piece)
+            continue;
+        if (++differing > shown_at_most)
+            continue;
+        const std::vector<std::string> have_lines = lines_of(have_piece);
+        const std::vector<std::string> want_lines = lines_of(want_piece);
+        size_t line = 0;
+        while (line < have_lines.size() && line < want_lines.size() &&
+               have_lines[line] == want_lines[line])
+            ++line;
+        if (piece == 0)
+            details += "before the first prompt";
+        else if (piece <= queries.size())
+            details += "n = " + std::to_string(queries[piece - 1].n);
+        else
+            details += "after the prompt at which -1 was typed";
+        details += "\n  program:  " +
+                   (line < have_lines.size() ? shown(have_lines[line]) : "(no more lines)") +
+                   "\n  expected: " +
+                   (line < want_lines.size() ? shown(want_lines[line]) : "(no more lines)") +
+                   "\n";
+    }
+    const std::string which = differing > shown_at_most
+                                  ? ", the first " + std::to_string(shown_at_most) + ":\n"
+                                  : ":\n";
+    ADD_FAILURE() << "the output differs in " << differing << " of the " << queries.size()
+                  << " cycles" << which << details << "(" << have.size() - 1
+                  << " prompts written, " << want.size() - 1 << " expected)";
+}
+
 TEST(Dialogue, WritesTheSampleSessionByteForByte)
 {
     const Run_result got = run("5\n-1\n");
@@ -80,24 +192,18 @@ TEST(Counts, EveryCountThatFitsMatchesEulersRecurrence)
     ASSERT_TRUE(p[416].fits_in_64_bits());
     ASSERT_FALSE(p[417].fits_in_64_bits()) << "417 is the first n whose count needs more than 64 bits";
 
-    std::string input;
-    std::vector<Cycle> cycles;
-    for (int n = 0; n <= 416; ++n) {
-        input += std::to_string(n) + "\n";
-        cycles.push_back(result(n, decimal(p[n])));
-    }
-    expect_dialogue(run(input + "-1\n"), cycles);
+    std::vector<Query> queries;
+    for (int n = 0; n <= 416; ++n)
+        queries.push_back({n, result(n, decimal(p[n]))});
+    expect_counts(queries);
 }
 
 TEST(Counts, EveryCountPastSixtyFourBitsIsAnOverflow)
 {
-    std::string input;
-    std::vector<Cycle> cycles;
-    for (int n = 417; n <= 999; ++n) {
-        input += std::to_string(n) + "\n";
-        cycles.push_back(overflow());
-    }
-    expect_dialogue(run(input + "-1\n"), cycles);
+    std::vector<Query> queries;
+    for (int n = 417; n <= 999; ++n)
+        queries.push_back({n, overflow()});
+    expect_counts(queries);
 }
 
 TEST(Counts, KnownValuesAgreeWithTheReference)
@@ -120,14 +226,12 @@ TEST(Counts, KnownValuesAgreeWithTheReference)
                  {400, "6727090051741041926"},
                  {416, "17873792969689876004"}};
     const std::vector<Count128> p = partitions_up_to(416);
-    std::string input;
-    std::vector<Cycle> cycles;
+    std::vector<Query> queries;
     for (const auto &value : known) {
         EXPECT_EQ(decimal(p[value.n]), value.count) << "n = " << value.n;
-        input += std::to_string(value.n) + "\n";
-        cycles.push_back(result(value.n, value.count));
+        queries.push_back({value.n, result(value.n, value.count)});
     }
-    expect_dialogue(run(input + "-1\n"), cycles);
+    expect_counts(queries);
 }
 
 TEST(Counts, OverflowIsReportedOnceAndLeavesNothingBehind)
