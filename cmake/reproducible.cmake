@@ -141,7 +141,9 @@ string(CONCAT build_date_text
     "# packages are dated ${build_date_epoch}, from ${build_date_source} when configuring.\n"
     "set(ENV{SOURCE_DATE_EPOCH} ${build_date_epoch})\n")
 if(CPACK_PROJECT_CONFIG_FILE)
-    string(APPEND build_date_text "include(\"${CPACK_PROJECT_CONFIG_FILE}\")\n")
+    string(APPEND build_date_text
+        "cmake_policy(SET CMP0011 NEW) # the policies it sets stay in it\n"
+        "include(\"${CPACK_PROJECT_CONFIG_FILE}\")\n")
 endif()
 file(CONFIGURE OUTPUT ${build_date_config} CONTENT "${build_date_text}" @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${build_date_config})
