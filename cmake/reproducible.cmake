@@ -129,9 +129,10 @@ endif()
 
 # The packages: cpack gets the build's date in SOURCE_DATE_EPOCH, with which CPack dates
 # every member of the .deb (the ar members, both tar files and their gzip headers) and of the
-# .zip; owners are root, modes those install() gives, the directories' 0755 whatever the
-# umask. A SHA-256 file beside each package, PACKAGE.sha256, holds "HASH  PACKAGE", which
-# "sha256sum -c PACKAGE.sha256" checks in the package's directory.
+# .zip (its local times in UTC); owners are root, modes those install() gives, the directories' 0755 whatever the
+# umask, and the .deb's own members 0644 (cmake/package-members.cmake). A SHA-256 file
+# beside each package, PACKAGE.sha256, holds "HASH  PACKAGE", which "sha256sum -c
+# PACKAGE.sha256" checks in the package's directory.
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -139,7 +140,17 @@ set(build_date_config ${CMAKE_CURRENT_BINARY_DIR}/CPackBuildDate.cmake)
 string(CONCAT build_date_text
     "# Read by cpack (CPACK_PROJECT_CONFIG_FILE), made by cmake/reproducible.cmake: the\n"
     "# packages are dated ${build_date_epoch}, from ${build_date_source} when configuring.\n"
-    "set(ENV{SOURCE_DATE_EPOCH} ${build_date_epoch})\n")
+    "set(ENV{SOURCE_DATE_EPOCH} ${build_date_epoch})\n"
+    "# A .zip holds each file's time as a local time: the time in UTC, whatever the zone.\n"
+    "set(ENV{TZ} UTC0)\n"
+    "set(CPACK_POST_BUILD_SCRIPTS \"${CMAKE_CURRENT_LIST_DIR}/package-members.cmake\")\n")
+set(CPACK_CMAKE_COMMAND ${CMAKE_COMMAND})
+if(WIN32)
+    # For the .zip's owners: Debian's own python3 before any other on the PATH.
+    find_program(PACKAGE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    find_program(PACKAGE_PYTHON3 python3 REQUIRED)
+    set(CPACK_PYTHON3 ${PACKAGE_PYTHON3})
+endif()
 if(CPACK_PROJECT_CONFIG_FILE)
     string(APPEND build_date_text
         "cmake_policy(SET CMP0011 NEW) # the policies it sets stay in it\n"
