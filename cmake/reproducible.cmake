@@ -145,6 +145,12 @@ string(CONCAT build_date_text
     "set(ENV{TZ} UTC0)\n"
     "set(CPACK_POST_BUILD_SCRIPTS \"${CMAKE_CURRENT_LIST_DIR}/package-members.cmake\")\n")
 set(CPACK_CMAKE_COMMAND ${CMAKE_COMMAND})
+if(NOT WIN32)
+    # For the .deb's control files.
+    find_program(TAR_PROGRAM tar REQUIRED)
+    set(CPACK_TAR_PROGRAM ${TAR_PROGRAM})
+    set(CPACK_GZIP_PROGRAM ${GZIP_PROGRAM})
+endif()
 if(WIN32)
     # For the .zip's owners: Debian's own python3 before any other on the PATH.
     find_program(PACKAGE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)

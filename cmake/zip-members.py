@@ -2,11 +2,12 @@
 
 Run by cpack after it has made a .zip (cmake/package-members.cmake): gives every member of
 the archive the owner root, user and group 0, as the .deb has them, in place of the user
-who ran cpack, and the modes of the .deb, whatever the umask: 0755 for a directory or an
-executable, 0644 for another file. The owner is in each member's Info-ZIP Unix extra field
+who ran cpack, the modes of the .deb, whatever the umask (0755 for a directory or an
+executable, 0644 for another file), and the order of their names, whatever order the file
+system lists a directory in. The owner is in each member's Info-ZIP Unix extra field
 (tag 0x7875), in the local header and again in the central directory, the mode in the
 central directory's external attributes; the fields keep their size, and no checksum
-covers them, so nothing else in the archive changes.
+covers them. The members' bytes move as they are; only their offsets change.
 """
 import struct
 import sys
@@ -36,31 +37,49 @@ def main(paths):
             data = bytearray(f.read())
         with zipfile.ZipFile(path) as z:
             members = z.infolist()
-            end = z.start_dir
-        at = end
+            directory = z.start_dir
+        ends = sorted(info.header_offset for info in members) + [directory]
+        records = []  # (name, local header and data, central directory record)
+        at = directory
         for info in members:  # the central directory, one record per member
             if data[at:at + 4] != b"PK\x01\x02":
                 sys.exit("%s: no central directory record at %d" % (path, at))
             name_len, extra_len, comment_len = struct.unpack("<HHH", data[at + 28:at + 34])
-            if data[at + 5] == 3:  # made on Unix: the mode is the high half
-                (attributes,) = struct.unpack("<I", data[at + 38:at + 42])
+            central = bytearray(data[at:at + 46 + name_len + extra_len + comment_len])
+            start = 46 + name_len
+            central[start:start + extra_len] = root_owned(bytes(central[start:start + extra_len]))
+            if central[5] == 3:  # made on Unix: the mode is the high half
+                (attributes,) = struct.unpack("<I", central[38:42])
                 mode = attributes >> 16
                 if mode & 0o170000 == 0o040000 or mode & 0o111:
                     mode = (mode & 0o170000) | 0o755
                 else:
                     mode = (mode & 0o170000) | 0o644
-                data[at + 38:at + 42] = struct.pack("<I", (mode << 16) | (attributes & 0xFFFF))
-            start = at + 46 + name_len
-            data[start:start + extra_len] = root_owned(bytes(data[start:start + extra_len]))
-            local = info.header_offset
-            if data[local:local + 4] != b"PK\x03\x04":
-                sys.exit("%s: no local header at %d" % (path, local))
-            lname_len, lextra_len = struct.unpack("<HH", data[local + 26:local + 30])
-            lstart = local + 30 + lname_len
-            data[lstart:lstart + lextra_len] = root_owned(bytes(data[lstart:lstart + lextra_len]))
-            at = start + extra_len + comment_len
+                central[38:42] = struct.pack("<I", (mode << 16) | (attributes & 0xFFFF))
+            offset = info.header_offset
+            local = bytearray(data[offset:ends[ends.index(offset) + 1]])
+            if local[0:4] != b"PK\x03\x04":
+                sys.exit("%s: no local header at %d" % (path, offset))
+            lname_len, lextra_len = struct.unpack("<HH", local[26:30])
+            lstart = 30 + lname_len
+            local[lstart:lstart + lextra_len] = root_owned(bytes(local[lstart:lstart + lextra_len]))
+            records.append((info.filename.encode("utf-8"), local, central))
+            at += len(central)
+        end = data[at:]
+        if end[0:4] != b"PK\x05\x06":
+            sys.exit("%s: no end of central directory record at %d (a ZIP64 archive?)" % (path, at))
+
+        # The members in the order of their names, each directory before what it holds.
+        records.sort(key=lambda record: record[0])
+        out = bytearray()
+        centrals = bytearray()
+        for _, local, central in records:
+            central[42:46] = struct.pack("<I", len(out))
+            out += local
+            centrals += central
+        end[16:20] = struct.pack("<I", len(out))
         with open(path, "wb") as f:
-            f.write(data)
+            f.write(out + centrals + end)
 
 
 main(sys.argv[1:])
