@@ -9,10 +9,9 @@
 #     0644, the build's date, md5sums first), and the ar archive is written again from the
 #     three members, each with mode 100644, owner 0/0 and the build's date, as dpkg-deb
 #     writes them. The files of the package, in data.tar, are left as they are.
-#   - A .zip: CPack gives its members the user and group of whoever runs cpack,
-#     directories the umask's modes, and the order in which the file system lists the
-#     staging directories; cmake/zip-members.py makes them root, 0/0, with the .deb's modes,
-#     in the order of their names.
+#   - A .zip: CPack gives its members the user and group of whoever runs cpack, in the
+#     order in which the file system lists the directories; cmake/zip-members.py makes
+#     them root, 0/0, in the order of their names.
 
 # Sets OUT_VAR to VALUE padded with spaces to WIDTH characters: a field of an ar header.
 function(ar_field out_var value width)

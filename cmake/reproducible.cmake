@@ -128,14 +128,14 @@ if(MINGW)
 endif()
 
 # The packages: cpack gets the build's date in SOURCE_DATE_EPOCH, with which CPack dates
-# every member of the .deb (the ar members, both tar files and their gzip headers) and of the
-# .zip (its local times in UTC); owners are root, modes those install() gives, the directories' 0755 whatever the
-# umask, and the .deb's own members 0644 (cmake/package-members.cmake). A SHA-256 file
-# beside each package, PACKAGE.sha256, holds "HASH  PACKAGE", which "sha256sum -c
-# PACKAGE.sha256" checks in the package's directory.
+# every member of the .deb (the ar members, both tar files and their gzip headers) and of
+# the .zip (its local times in UTC). Before packing, cmake/staged-modes.cmake gives the
+# files and directories fixed modes, whatever the umask; after, cmake/package-members.cmake
+# makes the rest of each package independent of who makes it and on which file system:
+# owners root, the members in a fixed order and with fixed modes, the .deb's Installed-Size.
+# A SHA-256 file beside each package, PACKAGE.sha256, holds "HASH  PACKAGE", which
+# "sha256sum -c PACKAGE.sha256" checks in the package's directory.
 set(CPACK_PACKAGE_CHECKSUM SHA256)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(build_date_config ${CMAKE_CURRENT_BINARY_DIR}/CPackBuildDate.cmake)
 string(CONCAT build_date_text
     "# Read by cpack (CPACK_PROJECT_CONFIG_FILE), made by cmake/reproducible.cmake: the\n"
@@ -143,6 +143,7 @@ string(CONCAT build_date_text
     "set(ENV{SOURCE_DATE_EPOCH} ${build_date_epoch})\n"
     "# A .zip holds each file's time as a local time: the time in UTC, whatever the zone.\n"
     "set(ENV{TZ} UTC0)\n"
+    "set(CPACK_PRE_BUILD_SCRIPTS \"${CMAKE_CURRENT_LIST_DIR}/staged-modes.cmake\")\n"
     "set(CPACK_POST_BUILD_SCRIPTS \"${CMAKE_CURRENT_LIST_DIR}/package-members.cmake\")\n")
 set(CPACK_CMAKE_COMMAND ${CMAKE_COMMAND})
 if(NOT WIN32)

@@ -2,12 +2,10 @@
 
 Run by cpack after it has made a .zip (cmake/package-members.cmake): gives every member of
 the archive the owner root, user and group 0, as the .deb has them, in place of the user
-who ran cpack, the modes of the .deb, whatever the umask (0755 for a directory or an
-executable, 0644 for another file), and the order of their names, whatever order the file
-system lists a directory in. The owner is in each member's Info-ZIP Unix extra field
-(tag 0x7875), in the local header and again in the central directory, the mode in the
-central directory's external attributes; the fields keep their size, and no checksum
-covers them. The members' bytes move as they are; only their offsets change.
+who ran cpack, and the order of their names, whatever order the file system lists a
+directory in. The owner is in each member's Info-ZIP Unix extra field (tag 0x7875), in the
+local header and again in the central directory; the field keeps its size, and no checksum
+covers it. The members' bytes move as they are; only their offsets change.
 """
 import struct
 import sys
@@ -48,14 +46,6 @@ def main(paths):
             central = bytearray(data[at:at + 46 + name_len + extra_len + comment_len])
             start = 46 + name_len
             central[start:start + extra_len] = root_owned(bytes(central[start:start + extra_len]))
-            if central[5] == 3:  # made on Unix: the mode is the high half
-                (attributes,) = struct.unpack("<I", central[38:42])
-                mode = attributes >> 16
-                if mode & 0o170000 == 0o040000 or mode & 0o111:
-                    mode = (mode & 0o170000) | 0o755
-                else:
-                    mode = (mode & 0o170000) | 0o644
-                central[38:42] = struct.pack("<I", (mode << 16) | (attributes & 0xFFFF))
             offset = info.header_offset
             local = bytearray(data[offset:ends[ends.index(offset) + 1]])
             if local[0:4] != b"PK\x03\x04":
