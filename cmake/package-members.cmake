@@ -29,7 +29,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         execute_process(COMMAND ${CPACK_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/zip-members.py
             ${package} RESULT_VARIABLE failed)
         if(failed)
-            message(FATAL_ERROR "cannot set the owner and modes of the members of ${package}")
+            message(FATAL_ERROR "cannot make root the owner of the members of ${package}, in name order")
         endif()
         continue()
     elseif(NOT package MATCHES "\\.deb$")

@@ -146,17 +146,16 @@ string(CONCAT build_date_text
     "set(CPACK_PRE_BUILD_SCRIPTS \"${CMAKE_CURRENT_LIST_DIR}/staged-modes.cmake\")\n"
     "set(CPACK_POST_BUILD_SCRIPTS \"${CMAKE_CURRENT_LIST_DIR}/package-members.cmake\")\n")
 set(CPACK_CMAKE_COMMAND ${CMAKE_COMMAND})
-if(NOT WIN32)
+if(WIN32)
+    # For the .zip's owners and order: Debian's own python3 before any other on the PATH.
+    find_program(PACKAGE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    find_program(PACKAGE_PYTHON3 python3 REQUIRED)
+    set(CPACK_PYTHON3 ${PACKAGE_PYTHON3})
+else()
     # For the .deb's control files.
     find_program(TAR_PROGRAM tar REQUIRED)
     set(CPACK_TAR_PROGRAM ${TAR_PROGRAM})
     set(CPACK_GZIP_PROGRAM ${GZIP_PROGRAM})
-endif()
-if(WIN32)
-    # For the .zip's owners: Debian's own python3 before any other on the PATH.
-    find_program(PACKAGE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
-    find_program(PACKAGE_PYTHON3 python3 REQUIRED)
-    set(CPACK_PYTHON3 ${PACKAGE_PYTHON3})
 endif()
 if(CPACK_PROJECT_CONFIG_FILE)
     string(APPEND build_date_text
