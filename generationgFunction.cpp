@@ -370,9 +370,119 @@ template <int W> ALWAYS_INLINE bool vector_pass(int n, int i)
     return true;
 }
 
+// The passes for small part sizes in the widest vector, where nearly every term is a load
+// that crosses a cache line: the same blocks with the same terms, but each term put together
+// from the two aligned blocks of a that hold its entries, which are loaded once for all the
+// terms that share them. Term k of a block starts (k*i) mod W entries below an aligned entry,
+// so the shifts repeat every `period` terms (period * i is the first multiple of W): a period
+// of terms from an aligned entry x reads the aligned blocks from x down to the one that
+// holds the first entry of its last term, and its term j is the W entries from x - j*i of
+// two neighbouring ones, the very entries one load from there gives. The terms of a block
+// that make no whole period are loaded one by one. The watch is that of the other passes.
+// (The shift of one vector across another is valignq; only W = 8 has it in one step.)
+static constexpr int gcd_of(int x, int y) { return y == 0 ? x : gcd_of(y, x % y); }
+
+// Adds lanes shift.. of the two vectors lower, upper side by side: one shuffle.
+template <int shift, typename V>
+ALWAYS_INLINE void add_shifted(V &sum, const V &lower, const V &upper)
+{
+    if constexpr (sizeof(V) == 64)
+        sum += __builtin_shufflevector(lower, upper, shift, shift + 1, shift + 2, shift + 3,
+                                       shift + 4, shift + 5, shift + 6, shift + 7);
+    else
+        sum += __builtin_shufflevector(lower, upper, shift, shift + 1, shift + 2, shift + 3);
+}
+
+// Adds terms j.. of a period, each to one of two running sums in turn; blocks[c] is the
+// aligned block c*W entries below the period's first entry.
+template <int W, int i, int j>
+ALWAYS_INLINE void add_period_terms(typename Vector_of<W>::type *sums,
+                                    const typename Vector_of<W>::type *blocks)
+{
+    constexpr int period = W / gcd_of(i, W);
+    constexpr int c = (j * i + W - 1) / W; // the block that holds the term's first entry
+    constexpr int shift = c * W - j * i;   // that entry's lane in it
+    if constexpr (shift == 0) {
+        sums[j % 2] += blocks[c];
+    } else {
+        add_shifted<shift>(sums[j % 2], blocks[c], blocks[c - 1]);
+    }
+    if constexpr (j + 1 < period)
+        add_period_terms<W, i, j + 1>(sums, blocks);
+}
+
+// The sum of the block at m0, its terms by whole periods from the aligned blocks.
+template <int W, int i> ALWAYS_INLINE void block_sum_by_periods(typename Vector_of<W>::type &sum, int m0)
+{
+    typedef typename Vector_of<W>::type V;
+    constexpr int period = W / gcd_of(i, W);
+    constexpr int blocks_a_period = ((period - 1) * i + W - 1) / W + 1;
+    const int terms = (m0 + W - 1) / i + 1;
+    V sums[2] = {V{}, V{}};
+    int k = 0;
+    for (; k + period <= terms; k += period) {
+        const uint64_t *x = a + m0 - k * i;
+        V blocks[blocks_a_period];
+        for (int c = 0; c < blocks_a_period; ++c)
+            load<W>(blocks[c], x - c * W);
+        add_period_terms<W, i, 0>(sums, blocks);
+    }
+    for (; k < terms; ++k)
+        add_load<W>(sums[k % 2], a + m0 - k * i);
+    sum = sums[0] + sums[1];
+}
+
+// One pass for part size i with the terms by periods, as above; the blocks and the watch
+// are those of vector_pass.
+template <int W, int i> ALWAYS_INLINE bool pass_by_periods(int n)
+{
+    static_assert(W <= zeros_before_a, "the aligned block below a[0] is zeros");
+    const int top = n / W * W;
+    if (sum_for_n_wraps(n, i, (top + W - 1) / i + 1))
+        return false;
+    typename Vector_of<W>::type sum;
+    block_sum_by_periods<W, i>(sum, top);
+    store_first<W>(b + top, sum, n - top + 1);
+    store_first<W>(a + top, sum, n - top + 1);
+    for (int m0 = top - W; m0 >= i / W * W; m0 -= W) {
+        block_sum_by_periods<W, i>(sum, m0);
+        store<W>(b + m0, sum);
+        store<W>(a + m0, sum);
+    }
+    return true;
+}
+
+// The part sizes whose passes go by periods, as measured: with 8 entries a vector 2, 3, 4
+// and 6 (from 5 up the blocks of a period and the shuffles' lane lists crowd the registers,
+// and the code of more passes no longer stays in the processor's caches between calls);
+// with 4, 2 and 3. Others have no shuffle of two vectors in one step.
+static constexpr bool goes_by_periods(int W, int i)
+{
+    return W == 8 ? i == 2 || i == 3 || i == 4 || i == 6 : W == 4 ? i == 2 || i == 3 : false;
+}
+static const int periods_below = 7; // above every part size that goes by periods
+
+// The passes for part sizes from i up to periods_below - 1, or to n; false when one wraps.
+template <int W, int i> ALWAYS_INLINE bool passes_by_periods_from(int n)
+{
+    if (i > n)
+        return true;
+    if (!(goes_by_periods(W, i) ? pass_by_periods<W, i>(n) : vector_pass<W>(n, i)))
+        return false;
+    if constexpr (i + 1 < periods_below)
+        return passes_by_periods_from<W, i + 1>(n);
+    return true;
+}
+
 template <int W> ALWAYS_INLINE bool vector_fill_rows(int n)
 {
-    for (int i = 2; i <= n; ++i) {
+    int i = 2;
+    if constexpr (goes_by_periods(W, 2)) {
+        if (!passes_by_periods_from<W, 2>(n))
+            return false;
+        i = periods_below;
+    }
+    for (; i <= n; ++i) {
         if (!vector_pass<W>(n, i))
             return false;
     }
