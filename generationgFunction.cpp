@@ -383,10 +383,13 @@ template <int W> ALWAYS_INLINE bool vector_pass(int n, int i)
 static constexpr int gcd_of(int x, int y) { return y == 0 ? x : gcd_of(y, x % y); }
 
 // Adds lanes shift.. of the two vectors lower, upper side by side: one shuffle.
-template <int shift, typename V>
-ALWAYS_INLINE void add_shifted(V &sum, const V &lower, const V &upper)
+template <int W, int shift>
+ALWAYS_INLINE void add_shifted(typename Vector_of<W>::type &sum,
+                               const typename Vector_of<W>::type &lower,
+                               const typename Vector_of<W>::type &upper)
 {
-    if constexpr (sizeof(V) == 64)
+    static_assert(W == 8 || W == 4, "a shuffle of two vectors of 8 or 4 entries");
+    if constexpr (W == 8)
         sum += __builtin_shufflevector(lower, upper, shift, shift + 1, shift + 2, shift + 3,
                                        shift + 4, shift + 5, shift + 6, shift + 7);
     else
@@ -405,7 +408,7 @@ ALWAYS_INLINE void add_period_terms(typename Vector_of<W>::type *sums,
     if constexpr (shift == 0) {
         sums[j % 2] += blocks[c];
     } else {
-        add_shifted<shift>(sums[j % 2], blocks[c], blocks[c - 1]);
+        add_shifted<W, shift>(sums[j % 2], blocks[c], blocks[c - 1]);
     }
     if constexpr (j + 1 < period)
         add_period_terms<W, i, j + 1>(sums, blocks);
