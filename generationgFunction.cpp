@@ -211,6 +211,8 @@ static bool fill_rows_plain(int n)
 
 // The vector passes: the same sums, W consecutive entries at a time in one vector (GCC's
 // vector extension, also in clang), compiled once for each width the processor may have.
+// What follows is the contract of vector_pass; the passes by periods below make the same
+// blocks from the same terms, only loaded otherwise.
 //
 // A pass makes the blocks of W entries that start at multiples of W, from the block that
 // holds n down to the block that holds i (the entries below it keep their value), each once,
@@ -228,8 +230,9 @@ static bool fill_rows_plain(int n)
 // time, with a count of the times its 64-bit running sum wraps, which makes it exact in 128
 // bits: at most 500 terms below 2^64 each cannot reach 2^128. The count is not zero exactly
 // when the sum is past 2^64 - 1, that is, when the sum into b[n] wraps at some addition in
-// whatever order the block makes them. So the blocks are summed without checks, and a pass
-// that wraps returns before it changes a.
+// whatever order the block makes them. (A pass where the number of terms times a[n] fits in
+// 64 bits needs no side sum: no term is above a[n].) So the blocks are summed without
+// checks, and a pass that wraps returns before it changes a.
 //
 // No helper takes or gives a vector by value: a vector argument wider than 16 bytes has had
 // its calling convention changed between GCC versions, and GCC notes that at every such
@@ -282,9 +285,9 @@ ALWAYS_INLINE void store_first(uint64_t *p, const typename Vector_of<W>::type &v
     }
 }
 
-// True when the sum for n of the pass for part size i, at most `terms` terms, is past
-// 2^64 - 1: the watch above. No term is above a[n], since the counts grow with m, so when
-// `terms` times a[n] fits in 64 bits no addition can wrap and the side sum is not needed.
+// True when the sum for n of the pass for part size i, which has at most `terms` terms, is
+// past 2^64 - 1: the watch above. No term is above a[n], since the counts grow with m, so
+// when `terms` times a[n] fits in 64 bits no addition can wrap and the side sum is skipped.
 static ALWAYS_INLINE bool sum_for_n_wraps(int n, int i, int terms)
 {
     uint64_t bound;
@@ -343,8 +346,9 @@ template <int W, int terms> ALWAYS_INLINE void blocks_down_from(int m0, int i)
 // Blocks with more terms than this are made by the loop of block_sum.
 static const int most_straight_terms = 8;
 
-// One pass for part size i, as above. Returns false, with a unchanged, when the sum into
-// b[n] wraps.
+// One pass for part size i, as the vector passes' contract above says: the watch first,
+// then the blocks from the one that holds n down to the one that holds i, each in both rows
+// as soon as it is made. Returns false, with a unchanged, when the sum into b[n] wraps.
 template <int W> ALWAYS_INLINE bool vector_pass(int n, int i)
 {
     static_assert(W - 1 <= zeros_before_a, "the lanes below a[0] read zeros");
@@ -377,9 +381,10 @@ template <int W> ALWAYS_INLINE bool vector_pass(int n, int i)
 // so the shifts repeat every `period` terms (period * i is the first multiple of W): a period
 // of terms from an aligned entry x reads the aligned blocks from x down to the one that
 // holds the first entry of its last term, and its term j is the W entries from x - j*i of
-// two neighbouring ones, the very entries one load from there gives. The terms of a block
-// that make no whole period are loaded one by one. The watch is that of the other passes.
-// (The shift of one vector across another is valignq; only W = 8 has it in one step.)
+// two neighbouring ones, the very entries one load from there gives. So every block gets
+// the same sum as in vector_pass, its own terms from a as it was before the pass, and is
+// stored in the same order; the terms of a block that make no whole period are loaded one by
+// one. The watch is that of vector_pass, before any block is stored.
 static constexpr int gcd_of(int x, int y) { return y == 0 ? x : gcd_of(y, x % y); }
 
 // Adds lanes shift.. of the two vectors lower, upper side by side: one shuffle.
@@ -415,7 +420,8 @@ ALWAYS_INLINE void add_period_terms(typename Vector_of<W>::type *sums,
 }
 
 // The sum of the block at m0, its terms by whole periods from the aligned blocks.
-template <int W, int i> ALWAYS_INLINE void block_sum_by_periods(typename Vector_of<W>::type &sum, int m0)
+template <int W, int i>
+ALWAYS_INLINE void block_sum_by_periods(typename Vector_of<W>::type &sum, int m0)
 {
     typedef typename Vector_of<W>::type V;
     constexpr int period = W / gcd_of(i, W);
@@ -455,10 +461,11 @@ template <int W, int i> ALWAYS_INLINE bool pass_by_periods(int n)
     return true;
 }
 
-// The part sizes whose passes go by periods, as measured: with 8 entries a vector 2, 3, 4
-// and 6 (from 5 up the blocks of a period and the shuffles' lane lists crowd the registers,
-// and the code of more passes no longer stays in the processor's caches between calls);
-// with 4, 2 and 3. Others have no shuffle of two vectors in one step.
+// The part sizes whose passes go by periods, where that was measured to pay: with 8 entries
+// a vector 2, 3, 4 and 6 (from 5 up the blocks of a period and the shuffles' lane lists
+// crowd the registers, and the code of more such passes no longer stays in the processor's
+// caches between calls); with 4 entries 2 and 3, where a shift takes one or two shuffles.
+// With 2 entries a load crosses a cache line once in 8 terms at most: no pass by periods.
 static constexpr bool goes_by_periods(int W, int i)
 {
     return W == 8 ? i == 2 || i == 3 || i == 4 || i == 6 : W == 4 ? i == 2 || i == 3 : false;
@@ -518,7 +525,8 @@ static bool (*fill_rows)(int n) = fill_rows_plain;
 
 // Returns p(n), or 0 after writing the overflow text when p(n) does not fit in 64 bits.
 // A negative n has no count: it gets its own text in the same place and 0 as well. The
-// rows are set up for the first pass and filled as the contract of the counter says.
+// rows are set up for the first pass and filled as the contract at the head of the counter
+// says; a pass that wraps is what tells that p(n) does not fit.
 uint64_t Integer_Divide_M(int n)
 {
     if (n < 0) {
