@@ -170,13 +170,15 @@ static void report_overflow()
 // The rows. Every call sets entries 0..n itself, so nothing is carried from one call to the
 // next; the rows bound n to 999, and every n from 417 up overflows anyway. Before a lie
 // zeros that nothing writes, as many as the widest vector has entries: the vector passes
-// read them in the lanes of a term that reach below a[0], where they add nothing.
+// read them in the lanes of a term that reach below a[0], where they add nothing. (b comes
+// first: with b just after a, the plain passes ran 2 to 3% slower, their stores into b
+// sharing the low 12 address bits with loads from a a few additions later.)
 static const int row_size = 1000;
 static const int zeros_before_a = 8;
 struct Counter_rows {
-    alignas(64) uint64_t zeros[zeros_before_a];
+    alignas(64) uint64_t b[row_size];
+    uint64_t zeros[zeros_before_a];
     uint64_t a[row_size];
-    uint64_t b[row_size];
 };
 static Counter_rows rows;
 uint64_t (&a)[row_size] = rows.a;
