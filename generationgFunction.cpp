@@ -171,8 +171,8 @@ static void report_overflow()
 // next; the rows bound n to 999, and every n from 417 up overflows anyway. Before a lie
 // zeros that nothing writes, as many as the widest vector has entries: the vector passes
 // read them in the lanes of a term that reach below a[0], where they add nothing. (b comes
-// first: with b just after a, the plain passes ran 2 to 3% slower, their stores into b
-// sharing the low 12 address bits with loads from a a few additions later.)
+// first: with b just after a the plain passes ran 2 to 3% slower, likely because their
+// stores into b then share the low 12 address bits with loads from a a few entries on.)
 static const int row_size = 1000;
 static const int zeros_before_a = 8;
 struct Counter_rows {
