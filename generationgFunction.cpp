@@ -62,14 +62,6 @@
 #include <unistd.h>
 #endif
 
-// The two rows of the counter. After the pass for part size i, a[m] is the number of
-// partitions of m into parts of at most i; b is the row that pass builds. Every call sets
-// entries 0..n itself, so nothing is carried from one call to the next. The rows bound n
-// to 999; every n from 417 up overflows anyway.
-static const int row_size = 1000;
-alignas(64) uint64_t a[row_size];
-alignas(64) uint64_t b[row_size];
-
 // A full-width mark: the character, and the bytes that stand for it where standard output
 // takes bytes, the code page 936 ones until choose_mark_encoding() decides at start.
 struct Full_width_mark {
@@ -162,32 +154,58 @@ static void report_overflow()
 // ---------------------------------------------------------------------------------------
 // The counter.
 //
-// The pass for part size i makes, for every m from i to n,
+// Integer_Divide_M counts with two rows, a and b. When the pass for part size i starts, a[m]
+// is the number of partitions of m into parts of at most i - 1, and b equals a (before the
+// first pass, the one for i = 2, every m has one partition: parts of size 1 only). The pass
+// makes, for every m from i to n,
 //
 //     b[m] = a[m] + a[m - i] + a[m - 2i] + ...    (every term a[m - k*i] with k*i <= m),
 //
-// the count of m with parts of at most i as the sum over k of the counts of m - k*i with
-// parts of at most i - 1, and then a takes b's entries i..n; entries below i keep their
-// value. These are the additions of the two-row sum over the multiples of i, each b[m] its
-// own sum of terms taken from a only, so their order inside a pass changes nothing.
+// the count of m with parts of at most i as the sum over k, the number of parts of size i,
+// of the counts of m - k*i with parts of at most i - 1; then a takes b's entries i..n, and
+// the entries below i keep their value. After the pass for i = n, a[n] is p(n).
 //
-// Wraps: every count is at least 1 and grows with m, and every partial sum at m is at most
-// the count of m, so at most that of n. If an addition anywhere in the pass wraps, the
-// count of n with parts of at most i is past 2^64 - 1, and the running sum at n, whose
-// terms are all exact, crosses 2^64 - 1 at one of its additions: a sum that comes out below
-// the term just added. So only the additions into b[n] are watched, and a pass that wraps
-// returns false before it changes a.
+// Any order of the additions gives the same counts: each b[m] is a sum of its own, of terms
+// that are entries of a as they were when the pass started, and no sum made for one entry
+// is used for another. So a pass may add an entry's terms in any order and grouping and make
+// the entries in any order, as long as every term it reads is still a's entry from before.
+//
+// Watching b[n] finds every wrap: every count is at least 1 and grows with m, and every
+// partial sum for m is at most the count of m, so at most that of n. If an addition anywhere
+// in the pass wraps, the count of n with parts of at most i is past 2^64 - 1, and so is the
+// sum for n, whose terms are all exact: its running sum wraps at one of its additions,
+// whatever their order. So only the sum into b[n] is watched, and a pass that wraps stops
+// before it changes a.
+//
+// The rows. Every call sets entries 0..n itself, so nothing is carried from one call to the
+// next; the rows bound n to 999, and every n from 417 up overflows anyway. Before a lie
+// zeros that nothing writes, as many as the widest vector has entries: the vector passes
+// read them in the lanes of a term that reach below a[0], where they add nothing. (b comes
+// first: with b just after a the plain passes ran 2 to 3% slower, likely because their
+// stores into b then share the low 12 address bits with loads from a a few entries on.)
+static const int row_size = 1000;
+static const int zeros_before_a = 8;
+struct Counter_rows {
+    alignas(64) uint64_t b[row_size];
+    uint64_t zeros[zeros_before_a];
+    uint64_t a[row_size];
+};
+static Counter_rows rows;
+uint64_t (&a)[row_size] = rows.a;
+uint64_t (&b)[row_size] = rows.b;
 
-// The plain passes, for every compiler and every processor, and the reference the other
-// variants are held against: for each multiple k*i, the row of a from 0 is added into b from
-// k*i, as the sum is written out term by term; the term a[m] is in b[m] already, since the
-// rows are equal when a pass starts. A compiler may vectorise the row additions.
+// The plain passes, for every compiler and every processor, and the reference the vector
+// passes are held against. For each multiple k*i, the row of a from 0 is added into b from
+// k*i: the term a[m - k*i] of every m from k*i to n, as the sum is written out term by term
+// (the term a[m] is in b[m] already, since the rows are equal when a pass starts). The
+// watch: each addition into b[n] is one term, and a sum that comes out below what b[n] held
+// is one that wrapped. A compiler may vectorise the row additions.
 static bool fill_rows_plain(int n)
 {
     for (int i = 2; i <= n; ++i) {
-        for (int first = i; first <= n; first += i) {
-            uint64_t *row = b + first;
-            const int length = n - first + 1;
+        for (int multiple = i; multiple <= n; multiple += i) {
+            uint64_t *row = b + multiple;
+            const int length = n - multiple + 1;
             const uint64_t before = b[n];
             for (int j = 0; j < length; ++j)
                 row[j] += a[j];
@@ -203,195 +221,291 @@ static bool fill_rows_plain(int n)
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
 #define HAVE_VECTOR_PASS 1
 
-// The vector pass: the same sums, W consecutive entries at a time in one vector (GCC's
+// The vector passes: the same sums, W consecutive entries at a time in one vector (GCC's
 // vector extension, also in clang), compiled once for each width the processor may have.
+// What follows is the contract of vector_pass; the passes by periods below make the same
+// blocks from the same terms, only loaded otherwise.
 //
-// b is written in aligned blocks of W entries, each block once, as the sum of all its
-// terms; a term is the W entries of a that start k*i below the block, an unaligned load.
-// Where some lanes of a term fall below a[0], the term comes from a copy of a[0..W-1] with
-// W zeros before it, so those lanes add nothing and nothing before a[0] is read. The block
-// that ends at n overlaps the aligned block below it, so that nothing past n is touched.
+// A pass makes the blocks of W entries that start at multiples of W, from the block that
+// holds n down to the block that holds i (the entries below it keep their value), each once,
+// as the sum of all its terms. Term k of the block at m0 is the W entries of a from m0 - k*i,
+// one load, and the block has every term that has a lane at or above a[0]: k from 0 to
+// (m0 + W - 1) / i. In the lanes where m - k*i is below 0 the load reads the zeros before a,
+// which add nothing, so every lane gets exactly its own terms.
 //
-// From i = W up every term lies at least W entries below its block, so the blocks are made
-// from the top down and each goes into a as soon as it is made: no block below reads it.
-// Blocks with one to three terms besides their own, which are most of the blocks of large
-// part sizes, have straight code of their own.
-
-// The helpers below hand vectors to each other by value, which would change the calling
-// convention between widths; they are always inlined into the function of their width, so
-// no vector crosses a call. (Templates are instantiated at the end of the file, so the
-// warning stays off from here on.)
-#pragma GCC diagnostic ignored "-Wpsabi"
+// Each block goes into both rows as soon as it is made, from the top down: its terms lie
+// at or below its own entries, and the blocks below it read only entries below their own,
+// so every term read is still a's entry from before the pass. The block that holds n is
+// stored only up to n.
+//
+// The watch: before any block is stored, the sum for n is made on the side, one entry at a
+// time, with a count of the times its 64-bit running sum wraps, which makes it exact in 128
+// bits: at most 500 terms below 2^64 each cannot reach 2^128. The count is not zero exactly
+// when the sum is past 2^64 - 1, that is, when the sum into b[n] wraps at some addition in
+// whatever order the block makes them. (A pass where the number of terms times a[n] fits in
+// 64 bits needs no side sum: no term is above a[n].) So the blocks are summed without
+// checks, and a pass that wraps returns before it changes a.
+//
+// No helper takes or gives a vector by value: a vector argument wider than 16 bytes has had
+// its calling convention changed between GCC versions, and GCC notes that at every such
+// helper even though all of them are always inlined into the function of their width, where
+// no vector crosses a call; that note is not one a diagnostic pragma controls.
 
 template <int W> struct Vector_of {
     typedef uint64_t type __attribute__((vector_size(8 * W), aligned(8), may_alias));
 };
 
-// A row with W zeros before a[0..W-1], for the terms that reach below a[0].
-template <int W> struct Row_head {
-    uint64_t entries[2 * W];
-    const uint64_t *at(int m) const { return entries + W + m; } // m from -W to W - 1
-    void refresh()
-    {
-        for (int l = 0; l < W; ++l) {
-            entries[l] = 0;
-            entries[W + l] = a[l];
-        }
-    }
-};
-
 #define ALWAYS_INLINE inline __attribute__((always_inline))
 
-template <int W> ALWAYS_INLINE typename Vector_of<W>::type load(const uint64_t *p)
+template <int W> ALWAYS_INLINE void load(typename Vector_of<W>::type &v, const uint64_t *p)
 {
-    return *reinterpret_cast<const typename Vector_of<W>::type *>(p);
+    v = *reinterpret_cast<const typename Vector_of<W>::type *>(p);
 }
 
-template <int W> ALWAYS_INLINE void store(uint64_t *p, typename Vector_of<W>::type v)
+template <int W> ALWAYS_INLINE void add_load(typename Vector_of<W>::type &v, const uint64_t *p)
+{
+    v += *reinterpret_cast<const typename Vector_of<W>::type *>(p);
+}
+
+template <int W> ALWAYS_INLINE void store(uint64_t *p, const typename Vector_of<W>::type &v)
 {
     *reinterpret_cast<typename Vector_of<W>::type *>(p) = v;
 }
 
-// The entries from m on of a, or of the head where m is below 0.
-template <int W> ALWAYS_INLINE const uint64_t *term(int m, const Row_head<W> &head)
+// Stores the first count lanes of v at p, 0 <= count <= W, and nothing after them: a half
+// of the vector at a time, so at most one store for each halving of W.
+template <int W>
+ALWAYS_INLINE void store_first(uint64_t *p, const typename Vector_of<W>::type &v, int count)
 {
-    return m >= 0 ? a + m : head.at(m);
+    if constexpr (W == 1) {
+        if (count == 1)
+            *p = v[0];
+    } else {
+        if (count == W) {
+            store<W>(p, v);
+            return;
+        }
+        typename Vector_of<W / 2>::type low, high;
+        std::memcpy(&low, &v, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const char *>(&v) + sizeof low, sizeof high);
+        if (count >= W / 2) {
+            store<W / 2>(p, low);
+            store_first<W / 2>(p + W / 2, high, count - W / 2);
+        } else {
+            store_first<W / 2>(p, low, count);
+        }
+    }
 }
 
-// The sum for the block at m0, whatever its number of terms; two running sums keep two
+// True when the sum for n of the pass for part size i, which has at most `terms` terms, is
+// past 2^64 - 1: the watch above. No term is above a[n], since the counts grow with m, so
+// when `terms` times a[n] fits in 64 bits no addition can wrap and the side sum is skipped.
+static ALWAYS_INLINE bool sum_for_n_wraps(int n, int i, int terms)
+{
+    uint64_t bound;
+    if (!__builtin_mul_overflow(a[n], static_cast<uint64_t>(terms), &bound))
+        return false;
+    uint64_t sum = 0;
+    uint64_t wraps = 0;
+    for (int m = n; m >= 0; m -= i) {
+        sum += a[m];
+        wraps += sum < a[m];
+    }
+    return wraps != 0;
+}
+
+// The sum of the block at m0 with its terms terms, however many: two running sums keep two
 // additions in flight.
 template <int W>
-ALWAYS_INLINE typename Vector_of<W>::type block_sum(int m0, int i, const Row_head<W> &head)
+ALWAYS_INLINE void block_sum(typename Vector_of<W>::type &sum, int m0, int i, int terms)
 {
-    typedef typename Vector_of<W>::type V;
-    V sum = load<W>(a + m0);
-    V other = V{};
-    int m = m0 - i;
-    for (; m >= i; m -= 2 * i) {
-        sum += load<W>(a + m);
-        other += load<W>(a + m - i);
+    typename Vector_of<W>::type other = {};
+    load<W>(sum, a + m0);
+    int k = 1;
+    for (; k + 1 < terms; k += 2) {
+        add_load<W>(sum, a + m0 - k * i);
+        add_load<W>(other, a + m0 - (k + 1) * i);
     }
-    for (; m > -W; m -= i)
-        sum += load<W>(term(m, head));
-    return sum + other;
+    if (k < terms)
+        add_load<W>(sum, a + m0 - k * i);
+    sum += other;
 }
 
-// The sum for the block at m0 with exactly K terms besides its own that lie wholly in a,
-// and one more that reaches below a[0] when below_zero is set.
-template <int W, int K, bool below_zero>
-ALWAYS_INLINE typename Vector_of<W>::type fixed_sum(int m0, int i, const Row_head<W> &head)
+// The lowest block with `terms` terms, the lowest whose top entry reaches (terms - 1) * i;
+// the blocks from there up to the lowest with terms + 1 have exactly `terms`.
+template <int W> ALWAYS_INLINE int lowest_block_with(int terms, int i)
 {
-    typename Vector_of<W>::type sum = load<W>(a + m0);
-    for (int k = 1; k <= K; ++k)
-        sum += load<W>(a + m0 - k * i);
-    if (below_zero)
-        sum += load<W>(head.at(m0 - (K + 1) * i));
-    return sum;
+    return (terms - 1) * i / W * W;
 }
 
-// The sum for the block that ends at n, with every addition watched. Sets wrapped when one
-// of them wrapped.
-template <int W>
-ALWAYS_INLINE typename Vector_of<W>::type watched_sum(int m0, int i, const Row_head<W> &head,
-                                                      bool &wrapped)
+// The blocks from m0 down that have `terms` terms, then those with fewer, down to the block
+// that holds i, each run in straight code. (Each block from that one up has two terms or
+// more.)
+template <int W, int terms> ALWAYS_INLINE void blocks_down_from(int m0, int i)
 {
-    typedef typename Vector_of<W>::type V;
-    V sum = load<W>(a + m0);
-    V wraps = V{};
-    for (int m = m0 - i; m > -W; m -= i) {
-        const V t = load<W>(term(m, head));
-        sum += t;
-        wraps |= (V)(sum < t);
+    for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W) {
+        typename Vector_of<W>::type sum;
+        load<W>(sum, a + m0);
+        for (int k = 1; k < terms; ++k)
+            add_load<W>(sum, a + m0 - k * i);
+        store<W>(b + m0, sum);
+        store<W>(a + m0, sum);
     }
-    uint64_t any = 0;
-    for (int l = 0; l < W; ++l)
-        any |= wraps[l];
-    wrapped = any != 0;
-    return sum;
+    if constexpr (terms > 2)
+        blocks_down_from<W, terms - 1>(m0, i);
 }
 
-template <int W> ALWAYS_INLINE void store_in_both_rows(int m0, typename Vector_of<W>::type v)
-{
-    store<W>(b + m0, v);
-    store<W>(a + m0, v);
-}
+// Blocks with more terms than this are made by the loop of block_sum.
+static const int most_straight_terms = 8;
 
-// The blocks from top down to bottom whose entries all have K terms besides their own
-// (K*i <= m0 and m0 + W <= (K+1)*i), but the top one, which may reach into the next
-// multiple of i and then has one more term that reaches below a[0]. Returns the block below
-// the last one made; with top below bottom it makes none.
-template <int W, int K>
-ALWAYS_INLINE int blocks_with_terms(int top, int bottom, int i, const Row_head<W> &head)
+// One pass for part size i, as the vector passes' contract above says: the watch first,
+// then the blocks from the one that holds n down to the one that holds i, each in both rows
+// as soon as it is made. Returns false, with a unchanged, when the sum into b[n] wraps.
+template <int W> ALWAYS_INLINE bool vector_pass(int n, int i)
 {
-    int m0 = top;
-    if (m0 >= bottom && m0 + W > (K + 1) * i) {
-        store_in_both_rows<W>(m0, fixed_sum<W, K, true>(m0, i, head));
-        m0 -= W;
-    }
-    for (; m0 >= bottom; m0 -= W)
-        store_in_both_rows<W>(m0, fixed_sum<W, K, false>(m0, i, head));
-    return m0;
-}
-
-// One pass for part size i, as in the contract above; needs n >= W - 1 and head holding
-// a[0..W-1]. Returns false, with a unchanged, when an addition into b[n] wrapped.
-template <int W> ALWAYS_INLINE bool vector_pass(int n, int i, Row_head<W> &head)
-{
-    const int last = n - W + 1;      // the block that ends at n
-    const int first = i / W * W;     // the aligned block that holds i
-    bool wrapped = false;
-    if (i < W) {
-        // Terms lie less than a block below: all of b first, then a.
-        for (int m0 = first; m0 < last; m0 += W)
-            store<W>(b + m0, block_sum<W>(m0, i, head));
-        store<W>(b + last, watched_sum<W>(last, i, head, wrapped));
-        if (wrapped)
-            return false;
-        for (int m0 = first; m0 < last; m0 += W)
-            store<W>(a + m0, load<W>(b + m0));
-        store<W>(a + last, load<W>(b + last));
-        head.refresh();
-        return true;
-    }
-
-    // The block that ends at n and the aligned block below it overlap: both sums are made
-    // before either is stored.
-    const typename Vector_of<W>::type top = watched_sum<W>(last, i, head, wrapped);
-    if (wrapped)
+    static_assert(W - 1 <= zeros_before_a, "the lanes below a[0] read zeros");
+    const int top = n / W * W; // the block that holds n
+    const int top_terms = (top + W - 1) / i + 1;
+    if (sum_for_n_wraps(n, i, top_terms))
         return false;
-    int m0 = (last - 1) / W * W;
-    if (m0 >= first) {
-        store_in_both_rows<W>(m0, block_sum<W>(m0, i, head));
-        m0 -= W;
-    }
-    store_in_both_rows<W>(last, top);
+    typename Vector_of<W>::type sum;
+    block_sum<W>(sum, top, i, top_terms);
+    store_first<W>(b + top, sum, n - top + 1);
+    store_first<W>(a + top, sum, n - top + 1);
 
-    // The rest from the top down, a multiple of i at a time: the blocks from K*i up have K
-    // terms besides their own.
-    int K = m0 / i;
-    auto lowest_block = [&](int K) { return std::max(first, (K * i + W - 1) / W * W); };
-    for (; K >= 4 && m0 >= first; --K) {
-        const int bottom = lowest_block(K);
-        for (; m0 >= bottom; m0 -= W)
-            store_in_both_rows<W>(m0, block_sum<W>(m0, i, head));
+    // The blocks below, a run of those with the same number of terms at a time.
+    int m0 = top - W;
+    for (int terms = top_terms; terms > most_straight_terms; --terms) {
+        for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W) {
+            block_sum<W>(sum, m0, i, terms);
+            store<W>(b + m0, sum);
+            store<W>(a + m0, sum);
+        }
     }
-    // The rest have three terms or fewer; a call for more terms than the blocks left have
-    // makes none and leaves m0 as it is.
-    m0 = blocks_with_terms<W, 3>(m0, lowest_block(3), i, head);
-    m0 = blocks_with_terms<W, 2>(m0, lowest_block(2), i, head);
-    m0 = blocks_with_terms<W, 1>(m0, lowest_block(1), i, head);
-    blocks_with_terms<W, 0>(m0, first, i, head);
+    blocks_down_from<W, most_straight_terms>(m0, i);
+    return true;
+}
+
+// The passes for small part sizes in the widest vector, where nearly every term is a load
+// that crosses a cache line: the same blocks with the same terms, but each term put together
+// from the two aligned blocks of a that hold its entries, which are loaded once for all the
+// terms that share them. Term k of a block starts (k*i) mod W entries below an aligned entry,
+// so the shifts repeat every `period` terms (period * i is the first multiple of W): a period
+// of terms from an aligned entry x reads the aligned blocks from x down to the one that
+// holds the first entry of its last term, and its term j is the W entries from x - j*i of
+// two neighbouring ones, the very entries one load from there gives. So every block gets
+// the same sum as in vector_pass, its own terms from a as it was before the pass, and is
+// stored in the same order; the terms of a block that make no whole period are loaded one by
+// one. The watch is that of vector_pass, before any block is stored.
+static constexpr int gcd_of(int x, int y) { return y == 0 ? x : gcd_of(y, x % y); }
+
+// Adds lanes shift.. of the two vectors lower, upper side by side: one shuffle.
+template <int W, int shift>
+ALWAYS_INLINE void add_shifted(typename Vector_of<W>::type &sum,
+                               const typename Vector_of<W>::type &lower,
+                               const typename Vector_of<W>::type &upper)
+{
+    static_assert(W == 8 || W == 4, "a shuffle of two vectors of 8 or 4 entries");
+    if constexpr (W == 8)
+        sum += __builtin_shufflevector(lower, upper, shift, shift + 1, shift + 2, shift + 3,
+                                       shift + 4, shift + 5, shift + 6, shift + 7);
+    else
+        sum += __builtin_shufflevector(lower, upper, shift, shift + 1, shift + 2, shift + 3);
+}
+
+// Adds terms j.. of a period, each to one of two running sums in turn; blocks[c] is the
+// aligned block c*W entries below the period's first entry.
+template <int W, int i, int j>
+ALWAYS_INLINE void add_period_terms(typename Vector_of<W>::type *sums,
+                                    const typename Vector_of<W>::type *blocks)
+{
+    constexpr int period = W / gcd_of(i, W);
+    constexpr int c = (j * i + W - 1) / W; // the block that holds the term's first entry
+    constexpr int shift = c * W - j * i;   // that entry's lane in it
+    if constexpr (shift == 0) {
+        sums[j % 2] += blocks[c];
+    } else {
+        add_shifted<W, shift>(sums[j % 2], blocks[c], blocks[c - 1]);
+    }
+    if constexpr (j + 1 < period)
+        add_period_terms<W, i, j + 1>(sums, blocks);
+}
+
+// The sum of the block at m0, its terms by whole periods from the aligned blocks.
+template <int W, int i>
+ALWAYS_INLINE void block_sum_by_periods(typename Vector_of<W>::type &sum, int m0)
+{
+    typedef typename Vector_of<W>::type V;
+    constexpr int period = W / gcd_of(i, W);
+    constexpr int blocks_a_period = ((period - 1) * i + W - 1) / W + 1;
+    const int terms = (m0 + W - 1) / i + 1;
+    V sums[2] = {V{}, V{}};
+    int k = 0;
+    for (; k + period <= terms; k += period) {
+        const uint64_t *x = a + m0 - k * i;
+        V blocks[blocks_a_period];
+        for (int c = 0; c < blocks_a_period; ++c)
+            load<W>(blocks[c], x - c * W);
+        add_period_terms<W, i, 0>(sums, blocks);
+    }
+    for (; k < terms; ++k)
+        add_load<W>(sums[k % 2], a + m0 - k * i);
+    sum = sums[0] + sums[1];
+}
+
+// One pass for part size i with the terms by periods, as above; the blocks and the watch
+// are those of vector_pass.
+template <int W, int i> ALWAYS_INLINE bool pass_by_periods(int n)
+{
+    static_assert(W <= zeros_before_a, "the aligned block below a[0] is zeros");
+    const int top = n / W * W;
+    if (sum_for_n_wraps(n, i, (top + W - 1) / i + 1))
+        return false;
+    typename Vector_of<W>::type sum;
+    block_sum_by_periods<W, i>(sum, top);
+    store_first<W>(b + top, sum, n - top + 1);
+    store_first<W>(a + top, sum, n - top + 1);
+    for (int m0 = top - W; m0 >= i / W * W; m0 -= W) {
+        block_sum_by_periods<W, i>(sum, m0);
+        store<W>(b + m0, sum);
+        store<W>(a + m0, sum);
+    }
+    return true;
+}
+
+// The part sizes whose passes go by periods, where that was measured to pay: with 8 entries
+// a vector 2, 3, 4 and 6 (from 5 up the blocks of a period and the shuffles' lane lists
+// crowd the registers, and the code of more such passes no longer stays in the processor's
+// caches between calls); with 4 entries 2 and 3, where a shift takes one or two shuffles.
+// With 2 entries a load crosses a cache line once in 8 terms at most: no pass by periods.
+static constexpr bool goes_by_periods(int W, int i)
+{
+    return W == 8 ? i == 2 || i == 3 || i == 4 || i == 6 : W == 4 ? i == 2 || i == 3 : false;
+}
+static const int periods_below = 7; // above every part size that goes by periods
+
+// The passes for part sizes from i up to periods_below - 1, or to n; false when one wraps.
+template <int W, int i> ALWAYS_INLINE bool passes_by_periods_from(int n)
+{
+    if (i > n)
+        return true;
+    if (!(goes_by_periods(W, i) ? pass_by_periods<W, i>(n) : vector_pass<W>(n, i)))
+        return false;
+    if constexpr (i + 1 < periods_below)
+        return passes_by_periods_from<W, i + 1>(n);
     return true;
 }
 
 template <int W> ALWAYS_INLINE bool vector_fill_rows(int n)
 {
-    if (n < W - 1)
-        return fill_rows_plain(n);
-    Row_head<W> head;
-    head.refresh();
-    for (int i = 2; i <= n; ++i) {
-        if (!vector_pass<W>(n, i, head))
+    int i = 2;
+    if constexpr (goes_by_periods(W, 2)) {
+        if (!passes_by_periods_from<W, 2>(n))
+            return false;
+        i = periods_below;
+    }
+    for (; i <= n; ++i) {
+        if (!vector_pass<W>(n, i))
             return false;
     }
     return true;
@@ -417,37 +531,14 @@ __attribute__((target("sse2"))) static bool fill_rows_sse2(int n)
 }
 #endif
 
-// The variants this build has, widest first, and whether this processor runs each.
-struct Counter_variant {
-    const char *name;
-    bool (*fill_rows)(int n);
-    bool (*runs_here)();
-};
-
-static const Counter_variant counter_variants[] = {
-#if defined(HAVE_VECTOR_PASS) && defined(__aarch64__)
-    {"neon", fill_rows_neon, [] { return true; }},
-#elif defined(HAVE_VECTOR_PASS)
-    {"avx512", fill_rows_avx512, [] { return __builtin_cpu_supports("avx512f") != 0; }},
-    {"avx2", fill_rows_avx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
-    {"sse2", fill_rows_sse2, [] { return __builtin_cpu_supports("sse2") != 0; }},
-#endif
-    {"plain", fill_rows_plain, [] { return true; }},
-};
-
-// The rows are filled by the variant chosen at start; the plain one until then.
+// The rows are filled by the variant choose_counter_variant() picks at start, from the
+// table beside it; the plain one until then.
 static bool (*fill_rows)(int n) = fill_rows_plain;
 
-
 // Returns p(n), or 0 after writing the overflow text when p(n) does not fit in 64 bits.
-// A negative n has no count: it gets its own text in the same place and 0 as well.
-//
-// The pass for part size i adds, for every k >= 1 with k*i <= m, the count of m - k*i with
-// parts below i: count(m, parts <= i) = sum over k >= 0 of count(m - k*i, parts <= i - 1).
-// The k = 0 term is already in b because b equals a when the pass starts, and the terms
-// are always taken from a, so the order of the additions does not change the counts.
-// Since p(m) grows with m and every partial sum at m is at most p(m), some addition wraps
-// exactly when p(n) itself exceeds 2^64 - 1, which is the case from n = 417 up.
+// A negative n has no count: it gets its own text in the same place and 0 as well. The
+// rows are set up for the first pass and filled as the contract at the head of the counter
+// says; a pass that wraps is what tells that p(n) does not fit.
 uint64_t Integer_Divide_M(int n)
 {
     if (n < 0) {
@@ -713,6 +804,25 @@ static double milliseconds_between(std::clock_t start, std::clock_t end)
     return static_cast<double>(end - start) * 1000.0 / CLOCKS_PER_SEC;
 }
 
+// The variants of the counter this build has, widest first, and whether this processor runs
+// each; the plain one, last, runs on every processor.
+struct Counter_variant {
+    const char *name;
+    bool (*fill_rows)(int n);
+    bool (*runs_here)();
+};
+
+static const Counter_variant counter_variants[] = {
+#if defined(HAVE_VECTOR_PASS) && defined(__aarch64__)
+    {"neon", fill_rows_neon, [] { return true; }},
+#elif defined(HAVE_VECTOR_PASS)
+    {"avx512", fill_rows_avx512, [] { return __builtin_cpu_supports("avx512f") != 0; }},
+    {"avx2", fill_rows_avx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"sse2", fill_rows_sse2, [] { return __builtin_cpu_supports("sse2") != 0; }},
+#endif
+    {"plain", fill_rows_plain, [] { return true; }},
+};
+
 // The variant a build for measuring one width names (cmake -DCOUNTER_VARIANT=avx2); in other
 // builds none (""), and the widest one the processor runs is taken.
 #ifdef COUNTER_VARIANT
@@ -728,8 +838,18 @@ static bool choose_counter_variant()
 #if defined(HAVE_VECTOR_PASS) && !defined(__aarch64__)
     __builtin_cpu_init();
 #endif
+    if (*wanted_variant == '\0') {
+        for (const Counter_variant &variant : counter_variants) {
+            if (variant.runs_here()) {
+                fill_rows = variant.fill_rows;
+                break;
+            }
+        }
+        return true;
+    }
+
     for (const Counter_variant &variant : counter_variants) {
-        if (*wanted_variant ? std::strcmp(variant.name, wanted_variant) != 0 : !variant.runs_here())
+        if (std::strcmp(variant.name, wanted_variant) != 0)
             continue;
         if (!variant.runs_here()) {
             Error_line line;
@@ -741,7 +861,6 @@ static bool choose_counter_variant()
         fill_rows = variant.fill_rows;
         return true;
     }
-    // Only a build that names a variant gets here: the plain one runs everywhere.
     Error_line line;
     line.add("integer-splitting: this build has no counter variant %s for this processor\n",
              wanted_variant);

@@ -23,14 +23,21 @@ lines are rounded to 10 us (two decimals of a millisecond), too coarse for a cos
 
     python3 bench/query_cost.py --running-time build-win64/integer-splitting.exe \\
         build/integer-splitting
+
+--plot FILE.svg also draws the figures as a picture: the cost per query against n, one line
+for each executable and one for gp when it is timed. It needs matplotlib (Debian package
+python3-matplotlib), imported only then; without it the script says so and prints the
+tables all the same.
 """
 
 import argparse
+import datetime
 import os
 import re
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 
 
@@ -110,6 +117,62 @@ def gp_seconds_per_call(gp, n, calls):
     return (busy_ms - idle_ms) / 1000 / calls
 
 
+def processor_name():
+    """The processor's model name as /proc/cpuinfo gives it, or the platform's word for it."""
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as cpuinfo:
+            for line in cpuinfo:
+                key, _, value = line.partition(":")
+                if key.strip() in ("model name", "Model", "Hardware") and value.strip():
+                    return value.strip()
+    except OSError:
+        pass
+    import platform
+    return platform.processor() or platform.machine() or "unknown processor"
+
+
+def machine_caption():
+    """The machine the figures were measured on, and the day: for the picture's caption."""
+    cores = os.cpu_count() or 1
+    return (f"{processor_name()}, {cores} core{'s' if cores != 1 else ''}, "
+            f"{datetime.date.today().isoformat()}")
+
+
+def plot(file_name, ns, lines, title):
+    """Draws the cost per query against n, one line for each label of lines (a dict of label
+    to a dict of n to seconds a query), into file_name (SVG, or whatever its suffix names).
+    Returns False, after saying why, when matplotlib is not there."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as pyplot
+    except ImportError:
+        print(f"--plot {file_name}: matplotlib is not installed (Debian package "
+              "python3-matplotlib, for /usr/bin/python3); no picture drawn", file=sys.stderr)
+        return False
+    # Text stays text in the SVG (no fonts or glyph outlines embedded), and the file holds
+    # no date or random ids of its own, so the same figures give the same file.
+    matplotlib.rcParams["svg.fonttype"] = "none"
+    matplotlib.rcParams["svg.hashsalt"] = "query_cost"
+    figure, axes = pyplot.subplots(figsize=(7.5, 4.8))
+    for label, costs in lines.items():
+        points = [(n, costs[n] * 1e6) for n in ns if costs.get(n, 0) > 0]
+        if points:
+            axes.plot([n for n, _ in points], [us for _, us in points], marker="o",
+                      label=label)
+    axes.set_xlabel("n")
+    axes.set_ylabel("cost per query (us)")
+    axes.set_yscale("log")
+    axes.set_xticks(ns)
+    axes.grid(True, which="both", linewidth=0.3)
+    axes.legend(fontsize="small")
+    axes.set_title(title, fontsize="medium")
+    figure.tight_layout()
+    figure.savefig(file_name, metadata={"Date": None})
+    pyplot.close(figure)
+    return True
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("executables", nargs="+")
@@ -130,7 +193,12 @@ def main():
                         help="leave PARI/GP out")
     parser.add_argument("--gp-calls", type=int, default=10000,
                         help="numbpart calls per gp run (default 10000)")
+    parser.add_argument("--plot", metavar="FILE.svg",
+                        help="also draw the cost per query against n into FILE.svg "
+                             "(needs python3-matplotlib)")
     args = parser.parse_args()
+    # Each n once, in the order given; n = 0 is also the baseline every figure is taken from.
+    args.n = list(dict.fromkeys(args.n))
     queries = args.queries or (20000 if args.running_time else 2000)
 
     programs = [Program(path, args.wine) for path in args.executables]
@@ -142,7 +210,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as scratch:
         inputs = {}
-        for n in [0] + args.n:
+        for n in dict.fromkeys([0] + args.n):
             inputs[n] = os.path.join(scratch, f"{n}.txt")
             with open(inputs[n], "w") as f:
                 f.write(f"{n}\n" * queries + "-1\n")
@@ -161,7 +229,7 @@ def main():
                     else:
                         seconds = program.cpu_seconds(inputs[n])
                         samples.setdefault((program.path, n), []).append(seconds)
-                if args.gp and n != 0:
+                if args.gp and n in args.n:
                     seconds = gp_seconds_per_call(args.gp, n, args.gp_calls)
                     samples.setdefault(("gp", n), []).append(seconds)
 
@@ -184,6 +252,7 @@ def main():
               f"loop, best of {args.rounds} runs")
     print("vs first: the first executable's time over this one's (above 1: faster)")
     print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  timed")
+    lines = {}  # label: {n: seconds a query}, for the picture
     for n in args.n:
         first = None
         rows = []
@@ -197,13 +266,25 @@ def main():
         if args.gp:
             rows.append(("gp numbpart", min(samples[("gp", n)])))
         for label, per_query in rows:
-            first = first or per_query
+            lines.setdefault(label, {})[n] = per_query
+            if first is None:
+                first = per_query
             is_gp = label == "gp numbpart"
-            ratio = f"{first / per_query:8.2f}x" if per_query > 0 else f"{'-':>9}"
+            # (For n = 0 the executables' figures are 0 by construction: no ratio.)
+            ratio = (f"{first / per_query:8.2f}x" if per_query > 0 and first > 0
+                     else f"{'-':>9}")
             rate = (f"{additions(n) / (per_query * 1e9):8.2f}" if per_query > 0 and not is_gp
                     else f"{'-':>8}")
             count = f"{'-':>10}" if is_gp else f"{additions(n):>10}"
             print(f"{n:>5} {count} {per_query * 1e6:>10.2f} {rate} {ratio}  {label}")
+
+    if args.plot:
+        what = ("sum of Running time lines, median" if args.running_time
+                else "CPU time, best")
+        title = (f"p(n): cost per query, {what} of {args.rounds} runs of {queries} queries\n"
+                 f"{machine_caption()}")
+        if plot(args.plot, sorted(args.n), lines, title):
+            print(f"drawn: {args.plot}")
 
 
 if __name__ == "__main__":
