@@ -297,6 +297,23 @@ ALWAYS_INLINE void store_first(uint64_t *p, const typename Vector_of<W>::type &v
     }
 }
 
+// Puts a finished block into both rows at once, as the contract above allows: b, the row
+// the pass builds, and a, whose entries there no block below reads. The block that holds n
+// goes in only up to n.
+template <int W>
+ALWAYS_INLINE void store_in_both_rows(int m0, const typename Vector_of<W>::type &v)
+{
+    store<W>(b + m0, v);
+    store<W>(a + m0, v);
+}
+
+template <int W>
+ALWAYS_INLINE void store_top_in_both_rows(int top, int n, const typename Vector_of<W>::type &v)
+{
+    store_first<W>(b + top, v, n - top + 1);
+    store_first<W>(a + top, v, n - top + 1);
+}
+
 // True when the sum for n of the pass for part size i, which has at most `terms` terms, is
 // past 2^64 - 1: the watch above. No term is above a[n], since the counts grow with m, so
 // when `terms` times a[n] fits in 64 bits no addition can wrap and the side sum is skipped.
@@ -348,8 +365,7 @@ template <int W, int terms> ALWAYS_INLINE void blocks_down_from(int m0, int i)
         load<W>(sum, a + m0);
         for (int k = 1; k < terms; ++k)
             add_load<W>(sum, a + m0 - k * i);
-        store<W>(b + m0, sum);
-        store<W>(a + m0, sum);
+        store_in_both_rows<W>(m0, sum);
     }
     if constexpr (terms > 2)
         blocks_down_from<W, terms - 1>(m0, i);
@@ -370,16 +386,14 @@ template <int W> ALWAYS_INLINE bool vector_pass(int n, int i)
         return false;
     typename Vector_of<W>::type sum;
     block_sum<W>(sum, top, i, top_terms);
-    store_first<W>(b + top, sum, n - top + 1);
-    store_first<W>(a + top, sum, n - top + 1);
+    store_top_in_both_rows<W>(top, n, sum);
 
     // The blocks below, a run of those with the same number of terms at a time.
     int m0 = top - W;
     for (int terms = top_terms; terms > most_straight_terms; --terms) {
         for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W) {
             block_sum<W>(sum, m0, i, terms);
-            store<W>(b + m0, sum);
-            store<W>(a + m0, sum);
+            store_in_both_rows<W>(m0, sum);
         }
     }
     blocks_down_from<W, most_straight_terms>(m0, i);
@@ -463,12 +477,10 @@ template <int W, int i> ALWAYS_INLINE bool pass_by_periods(int n)
         return false;
     typename Vector_of<W>::type sum;
     block_sum_by_periods<W, i>(sum, top);
-    store_first<W>(b + top, sum, n - top + 1);
-    store_first<W>(a + top, sum, n - top + 1);
+    store_top_in_both_rows<W>(top, n, sum);
     for (int m0 = top - W; m0 >= i / W * W; m0 -= W) {
         block_sum_by_periods<W, i>(sum, m0);
-        store<W>(b + m0, sum);
-        store<W>(a + m0, sum);
+        store_in_both_rows<W>(m0, sum);
     }
     return true;
 }
