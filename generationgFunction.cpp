@@ -528,8 +528,16 @@ template <int W> ALWAYS_INLINE bool vector_fill_rows(int n)
 // NEON, always there on AArch64: two entries a vector.
 static bool fill_rows_neon(int n) { return vector_fill_rows<2>(n); }
 #elif defined(HAVE_VECTOR_PASS)
-// Each x86 width in a function compiled for it; the start of the program picks one.
-__attribute__((target("avx512f"))) static bool fill_rows_avx512(int n)
+// Each x86 width in a function compiled for it; the start of the program picks one. The
+// 8-entry passes are compiled for AVX-512; a build for the tests alone
+// (-DEIGHT_LANES_ON_AVX2) compiles the very same passes for AVX2 and runs them where AVX2
+// is, so that they are proved on processors without AVX-512 as well.
+#ifdef EIGHT_LANES_ON_AVX2
+#define EIGHT_LANE_UNIT "avx2"
+#else
+#define EIGHT_LANE_UNIT "avx512f"
+#endif
+__attribute__((target(EIGHT_LANE_UNIT))) static bool fill_rows_avx512(int n)
 {
     return vector_fill_rows<8>(n);
 }
@@ -828,7 +836,7 @@ static const Counter_variant counter_variants[] = {
 #if defined(HAVE_VECTOR_PASS) && defined(__aarch64__)
     {"neon", fill_rows_neon, [] { return true; }},
 #elif defined(HAVE_VECTOR_PASS)
-    {"avx512", fill_rows_avx512, [] { return __builtin_cpu_supports("avx512f") != 0; }},
+    {"avx512", fill_rows_avx512, [] { return __builtin_cpu_supports(EIGHT_LANE_UNIT) != 0; }},
     {"avx2", fill_rows_avx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
     {"sse2", fill_rows_sse2, [] { return __builtin_cpu_supports("sse2") != 0; }},
 #endif
@@ -843,6 +851,20 @@ static const char *const wanted_variant = COUNTER_VARIANT;
 static const char *const wanted_variant = "";
 #endif
 
+// A build for the tests alone (-DSAY_COUNTER_VARIANT) names the variant it counts with on
+// standard error at start, so that the tests can check the choice: a wrong one gives the
+// same counts, only more slowly.
+static void say_counter_variant(const Counter_variant &variant)
+{
+#ifdef SAY_COUNTER_VARIANT
+    Error_line line;
+    line.add("integer-splitting: counts with %s\n", variant.name);
+    line.write();
+#else
+    (void)variant;
+#endif
+}
+
 // Chooses the variant that fills the rows, once, at start. Returns false, after saying so on
 // standard error, when the variant a build names cannot run here.
 static bool choose_counter_variant()
@@ -854,6 +876,7 @@ static bool choose_counter_variant()
         for (const Counter_variant &variant : counter_variants) {
             if (variant.runs_here()) {
                 fill_rows = variant.fill_rows;
+                say_counter_variant(variant);
                 break;
             }
         }
@@ -871,6 +894,7 @@ static bool choose_counter_variant()
             return false;
         }
         fill_rows = variant.fill_rows;
+        say_counter_variant(variant);
         return true;
     }
     Error_line line;
