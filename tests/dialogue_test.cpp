@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,52 +48,6 @@ void expect_both_marks(Run_options options, const Marks &marks)
     const Run_result got = run_program(options);
     EXPECT_EQ(mask_times(got.out, marks), expected_output({result(3, "3"), overflow()}, marks));
     EXPECT_EQ(got.status, 0);
-}
-
-// A line of output as a failure message shows it: in quotes, with a backslash, a quote and
-// every control byte escaped, so that a blank at its end or a stray carriage return shows.
-std::string shown(const std::string &line)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string text = "\"";
-    for (char c : line) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\')
-            text += std::string("\\") + c;
-        else if (c == '\r')
-            text += "\\r";
-        else if (byte < 0x20 || byte == 0x7F)
-            text += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
-        else
-            text += c;
-    }
-    return text + "\"";
-}
-
-// The output cut at each prompt: the title, then what follows the prompt before the first
-// number, the second, and so on, the last piece being what follows the final prompt. Joined
-// with the prompt between them the pieces give the output back.
-std::vector<std::string> after_each_prompt(const std::string &out)
-{
-    const std::string prompt = "Please enter integer n(-1 to exit)";
-    std::vector<std::string> pieces;
-    size_t from = 0;
-    for (size_t at; (at = out.find(prompt, from)) != std::string::npos; from = at + prompt.size())
-        pieces.push_back(out.substr(from, at - from));
-    pieces.push_back(out.substr(from));
-    return pieces;
-}
-
-// The lines of a piece of output, each without its "\n".
-std::vector<std::string> lines_of(const std::string &piece)
-{
-    std::vector<std::string> lines;
-    for (size_t from = 0; from < piece.size();) {
-        const size_t end = std::min(piece.find('\n', from), piece.size());
-        lines.push_back(piece.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
 }
 
 // One number typed in a test of many counts, and the cycle it must give.
@@ -158,56 +116,49 @@ void expect_counts(const std::vector<Query> &queries)
                   << " prompts written, " << want.size() - 1 << " expected)";
 }
 
-TEST(Dialogue, WritesTheSampleSessionByteForByte)
+TEST(Dialogue, WholeSessionsByteForByte)
 {
-    const Run_result got = run("5\n-1\n");
     const std::string colon = default_marks.colon;
+    // The session as the manual page shows it, written out in full.
     const std::string sample = "--------------- Integer Splitting---------------\n"
                                "Please enter integer n(-1 to exit)" + colon + "\n"
                                "The number of integer splitting p(5) = 7 \n"
                                "Running time" + colon + " T ms\n"
                                "------------------------------------------------\n"
                                "Please enter integer n(-1 to exit)" + colon + "\n";
-    EXPECT_EQ(mask_times(got.out), with_platform_line_ends(sample));
-    EXPECT_EQ(got.err, "");
-    EXPECT_EQ(got.status, 0);
+    const std::string count_416 = "17873792969689876004";
+    const struct {
+        const char *name;
+        const char *input;
+        std::string out; // time values as "T"
+    } cases[] = {
+        {"the sample session", "5\n-1\n", with_platform_line_ends(sample)},
+        {"minus one at the first prompt ends at once", "-1\n", expected_output({})},
+        // Computations long enough that a coarse clock could show something other than
+        // zero: each time value must still be digits, a point and two decimals.
+        {"time value has two decimals", "416\n416\n416\n-1\n",
+         expected_output({result(416, count_416), result(416, count_416),
+                          result(416, count_416)})},
+        {"negative values get their own text", "-2\n-1000\n-2147483648\n3\n-1\n",
+         expected_output({negative_cycle(), negative_cycle(), negative_cycle(),
+                          result(3, "3")})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run_result got = run(c.input);
+        EXPECT_FALSE(got.timed_out);
+        EXPECT_EQ(mask_times(got.out), c.out);
+        EXPECT_EQ(got.err, "");
+        EXPECT_EQ(got.status, 0);
+    }
 }
 
-TEST(Dialogue, MinusOneAtTheFirstPromptEndsAtOnce)
-{
-    expect_dialogue(run("-1\n"), {});
-}
-
-TEST(Dialogue, TimeValueHasTwoDecimals)
-{
-    // A computation long enough that a coarse clock could show something other than zero.
-    const Run_result got = run("416\n416\n416\n-1\n");
-    const std::string count = "17873792969689876004";
-    expect_dialogue(got, {result(416, count), result(416, count), result(416, count)});
-}
-
-TEST(Counts, EveryCountThatFitsMatchesEulersRecurrence)
+TEST(Counts, MatchEulersRecurrenceFromZeroTo999)
 {
     const std::vector<Count128> p = partitions_up_to(417);
     ASSERT_TRUE(p[416].fits_in_64_bits());
     ASSERT_FALSE(p[417].fits_in_64_bits()) << "417 is the first n whose count needs more than 64 bits";
 
-    std::vector<Query> queries;
-    for (int n = 0; n <= 416; ++n)
-        queries.push_back({n, result(n, decimal(p[n]))});
-    expect_counts(queries);
-}
-
-TEST(Counts, EveryCountPastSixtyFourBitsIsAnOverflow)
-{
-    std::vector<Query> queries;
-    for (int n = 417; n <= 999; ++n)
-        queries.push_back({n, overflow()});
-    expect_counts(queries);
-}
-
-TEST(Counts, KnownValuesAgreeWithTheReference)
-{
     // Published values: a check on the reference itself.
     const struct {
         int n;
@@ -225,13 +176,81 @@ TEST(Counts, KnownValuesAgreeWithTheReference)
                  {300, "9253082936723602"},
                  {400, "6727090051741041926"},
                  {416, "17873792969689876004"}};
-    const std::vector<Count128> p = partitions_up_to(416);
-    std::vector<Query> queries;
+    std::vector<Query> published;
     for (const auto &value : known) {
         EXPECT_EQ(decimal(p[value.n]), value.count) << "n = " << value.n;
-        queries.push_back({value.n, result(value.n, value.count)});
+        published.push_back({value.n, result(value.n, value.count)});
     }
-    expect_counts(queries);
+    std::vector<Query> fitting;
+    for (int n = 0; n <= 416; ++n)
+        fitting.push_back({n, result(n, decimal(p[n]))});
+    std::vector<Query> past_64_bits;
+    for (int n = 417; n <= 999; ++n)
+        past_64_bits.push_back({n, overflow()});
+
+    const struct {
+        const char *name;
+        const std::vector<Query> &queries;
+    } cases[] = {
+        {"every count that fits, in ascending order", fitting},
+        {"every count past 64 bits is an overflow", past_64_bits},
+        {"published values", published},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_counts(c.queries);
+    }
+}
+
+// Every pass starts from rows set for its own n, whatever was asked before: queries in
+// random orders, with repeats, the last n that fits beside the first that does not and
+// beside small ones, and the edges of the vector blocks (multiples of 2, 4 and 8 and their
+// neighbours), where a block that reads a term too many or too few shows.
+TEST(Counts, InRandomOrdersWithRepeats)
+{
+    const char *chosen = std::getenv("STREAM_TEST_SEED");
+    const unsigned seed =
+        chosen ? static_cast<unsigned>(std::strtoul(chosen, nullptr, 10)) : 20261217u;
+    const std::vector<Count128> p = partitions_up_to(416);
+    std::mt19937 random(seed);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int stream = 0; stream < 6; ++stream) {
+        SCOPED_TRACE("stream " + std::to_string(stream) + " of seed " + std::to_string(seed) +
+                     " (STREAM_TEST_SEED=" + std::to_string(seed) + " repeats it)");
+        std::vector<int> numbers;
+        while (numbers.size() < 400) {
+            switch (pick(0, 5)) {
+            case 0:
+                numbers.push_back(pick(0, 999));
+                break;
+            case 1: // the same n again, at once or later
+                if (!numbers.empty())
+                    numbers.push_back(numbers[pick(0, static_cast<int>(numbers.size()) - 1)]);
+                break;
+            case 2: // the edge of 64 bits beside a small n
+                numbers.push_back(pick(0, 1) ? 416 : 417);
+                numbers.push_back(pick(0, 12));
+                break;
+            case 3: { // the edges of a block
+                const int edge = pick(0, 124) * 8;
+                numbers.push_back(std::min(999, std::max(0, edge + pick(-1, 1))));
+                break;
+            }
+            case 4:
+                numbers.push_back(pick(380, 430));
+                break;
+            default:
+                numbers.push_back(pick(0, 40));
+                break;
+            }
+        }
+        std::vector<Query> queries;
+        for (int n : numbers)
+            queries.push_back({n, n <= 416 ? result(n, decimal(p[n])) : overflow()});
+        expect_counts(queries);
+    }
 }
 
 TEST(Counts, OverflowIsReportedOnceAndLeavesNothingBehind)
@@ -252,12 +271,6 @@ TEST(Counts, OverflowIsReportedOnceAndLeavesNothingBehind)
         SCOPED_TRACE(c.name);
         expect_dialogue(run(c.input), c.cycles);
     }
-}
-
-TEST(Counts, NegativeValuesGetTheirOwnText)
-{
-    expect_dialogue(run("-2\n-1000\n-2147483648\n3\n-1\n"),
-                    {negative_cycle(), negative_cycle(), negative_cycle(), result(3, "3")});
 }
 
 TEST(Reading, FollowsFormattedExtractionAndDiscardsBadTokens)
@@ -678,8 +691,8 @@ TEST(Failures, ReasonIsTheSystemsOwnForTheFailedCall)
                                                   system_text(ERROR_NO_DATA),
                                                   system_text(ERROR_PIPE_NOT_CONNECTED)};
 #else
-    const std::vector<std::string> wrong_direction = {"Bad file descriptor"};
-    const std::vector<std::string> closed_pipe = {"Broken pipe"};
+    const std::vector<std::string> wrong_direction = {std::strerror(EBADF)};
+    const std::vector<std::string> closed_pipe = {std::strerror(EPIPE)};
 #endif
     for (const std::string &reason : closed_pipe) {
         std::string lower = reason;
@@ -706,7 +719,7 @@ TEST(Failures, ReasonIsTheSystemsOwnForTheFailedCall)
     } cases[] = {
         {"input from a file opened for writing only", write_only_input, cannot_read,
          wrong_direction},
-        {"input never opened", closed_input, cannot_read, {"Bad file descriptor"}},
+        {"input never opened", closed_input, cannot_read, {std::strerror(EBADF)}},
         {"output to a file opened for reading only", read_only_output, cannot_write,
          wrong_direction},
         {"output to a pipe nobody reads, SIGPIPE ignored", reader_gone, cannot_write,

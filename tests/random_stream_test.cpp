@@ -194,18 +194,6 @@ private:
     std::mt19937 random_;
 };
 
-// The output split at each prompt, so that a difference shows in which cycle it is.
-std::vector<std::string> by_prompt(const std::string &out)
-{
-    const std::string prompt = "Please enter integer n(-1 to exit)";
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (size_t at; (at = out.find(prompt, from + 1)) != std::string::npos; from = at)
-        parts.push_back(out.substr(from, at - from));
-    parts.push_back(out.substr(from));
-    return parts;
-}
-
 TEST(RandomStreams, EveryCycleMatchesTheModel)
 {
     const char *chosen = std::getenv("STREAM_TEST_SEED");
@@ -224,8 +212,9 @@ TEST(RandomStreams, EveryCycleMatchesTheModel)
         const Run_result got = run_program(options);
         ASSERT_FALSE(got.timed_out);
         EXPECT_EQ(got.status, 0);
-        const std::vector<std::string> want = by_prompt(expected_output(predicted.cycles));
-        const std::vector<std::string> have = by_prompt(mask_times(got.out));
+        // Cut at each prompt, so that a difference shows in which cycle it is.
+        const std::vector<std::string> want = after_each_prompt(expected_output(predicted.cycles));
+        const std::vector<std::string> have = after_each_prompt(mask_times(got.out));
         EXPECT_EQ(have.size(), want.size()) << "cycles";
         for (size_t cycle = 0; cycle < want.size() && cycle < have.size(); ++cycle)
             EXPECT_EQ(have[cycle], want[cycle]) << "cycle " << cycle;

@@ -2,6 +2,7 @@
 // about it.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,4 +116,50 @@ inline std::string mask_times(const std::string &out, const Marks &marks = defau
     }
     masked.append(out, from, std::string::npos);
     return masked;
+}
+
+// A line of output as a failure message shows it: in quotes, with a backslash, a quote and
+// every control byte escaped, so that a blank at its end or a stray carriage return shows.
+inline std::string shown(const std::string &line)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text = "\"";
+    for (char c : line) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            text += std::string("\\") + c;
+        else if (c == '\r')
+            text += "\\r";
+        else if (byte < 0x20 || byte == 0x7F)
+            text += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+        else
+            text += c;
+    }
+    return text + "\"";
+}
+
+// The output cut at each prompt: the title, then what follows the prompt before the first
+// number, the second, and so on, the last piece being what follows the final prompt. Joined
+// with the prompt between them the pieces give the output back.
+inline std::vector<std::string> after_each_prompt(const std::string &out)
+{
+    const std::string prompt = "Please enter integer n(-1 to exit)";
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t at; (at = out.find(prompt, from)) != std::string::npos; from = at + prompt.size())
+        pieces.push_back(out.substr(from, at - from));
+    pieces.push_back(out.substr(from));
+    return pieces;
+}
+
+// The lines of a piece of output, each without its "\n".
+inline std::vector<std::string> lines_of(const std::string &piece)
+{
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < piece.size();) {
+        const size_t end = std::min(piece.find('\n', from), piece.size());
+        lines.push_back(piece.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
 }
