@@ -11,7 +11,29 @@ rounds as a peer to compare against: gp runs once per n and round, times a loop 
 numbpart(n) calls and an empty loop of the same length with its own CPU clock
 (getabstime()), and the difference per call is its figure. --no-gp leaves it out.
 
+When FLINT is installed (Debian package libflint-dev, with a C compiler: $CC, else cc), its
+arith_number_of_partitions(p, n) is the second peer, timed the same way: the script builds
+bench/flint_partitions.c into a temporary directory (cc -O2 ... -lflint -lmpfr -lgmp), which
+runs once per n and round, times a loop of calls and an empty loop of the same length with
+the process's own CPU clock, and prints p(n) with the two times; the difference per call is
+its figure. Every p(n) it prints is checked against Euler's pentagonal recurrence, and the
+build against p(416) = 17873792969689876004, so a broken build stops the script. Without
+libflint-dev the script says it skips FLINT and goes on; --no-flint leaves it out. Neither gp
+nor FLINT is ever a part of the program.
+
     python3 bench/query_cost.py build/integer-splitting [OTHER-EXECUTABLE ...]
+
+Each executable is named by its variant and build, read off the CMakeCache.txt beside it:
+COUNTER_VARIANT ("default" when empty), and, for a cross build, its toolchain file's name
+(e.g. "default, i686-linux-gnu"); without a CMakeCache.txt, by the executable's file name.
+--label PATH=NAME names the line of executable PATH yourself (the text before the first "="
+must be one of the executables given), e.g. for an old and a new build of one variant:
+
+    python3 bench/query_cost.py new/build-avx2/integer-splitting \\
+        old/build-avx2/integer-splitting --label old/build-avx2/integer-splitting="43a3a58 avx2"
+
+Two executables left with the same name are told apart by a number (" #2"), with a warning.
+The tables show each name with the executable's path; the picture shows the names only.
 
 With --running-time the program's own "Running time" lines are summed instead, over many
 queries of n and as many of 0, and the difference per query is the figure. That is the way
@@ -25,7 +47,8 @@ lines are rounded to 10 us (two decimals of a millisecond), too coarse for a cos
         build/integer-splitting
 
 --plot FILE.svg also draws the figures as a picture: the cost per query against n, one line
-for each executable and one for gp when it is timed. It needs matplotlib (Debian package
+for each executable, by its name, and a dashed one for gp and for FLINT when they are timed.
+It needs matplotlib (Debian package
 python3-matplotlib), imported only then; without it the script says so and prints the
 tables all the same.
 """
@@ -61,8 +84,9 @@ def wine_command(wanted):
 class Program:
     """An executable to time, run directly or, for a Windows one, under wine."""
 
-    def __init__(self, path, wine):
+    def __init__(self, path, name, wine):
         self.path = path
+        self.name = name
         self.windows = path.lower().endswith(".exe")
         self.command = [wine_command(wine), path] if self.windows else [path]
         self.env = dict(os.environ, WINEDEBUG="-all") if self.windows else None
@@ -117,6 +141,116 @@ def gp_seconds_per_call(gp, n, calls):
     return (busy_ms - idle_ms) / 1000 / calls
 
 
+def partition_counts(up_to):
+    """p(0), ..., p(up_to) by Euler's pentagonal recurrence, a second method to check FLINT's
+    values by: p(m) is the sum over k >= 1 of
+    (-1)^(k+1) (p(m - k(3k-1)/2) + p(m - k(3k+1)/2))."""
+    p = [1] + [0] * up_to
+    for m in range(1, up_to + 1):
+        k = 1
+        while k * (3 * k - 1) // 2 <= m:
+            sign = 1 if k % 2 else -1
+            p[m] += sign * p[m - k * (3 * k - 1) // 2]
+            if k * (3 * k + 1) // 2 <= m:
+                p[m] += sign * p[m - k * (3 * k + 1) // 2]
+            k += 1
+    return p
+
+
+FLINT_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "flint_partitions.c")
+FLINT_HEADERS = ("/usr/include/flint/arith.h", "/usr/local/include/flint/arith.h")
+P_416 = 17873792969689876004  # the largest count the program gives, a known value
+
+
+def build_flint_timer(directory):
+    """Builds bench/flint_partitions.c into directory and returns its path, or None, after
+    saying so in one line, when FLINT's header or a C compiler is not there. A build that
+    fails, or gives a wrong p(416), stops the script."""
+    compiler = shutil.which(os.environ.get("CC") or "cc")
+    if not any(os.path.exists(header) for header in FLINT_HEADERS):
+        print("FLINT skipped: no flint/arith.h (Debian package libflint-dev)", file=sys.stderr)
+        return None
+    if not compiler:
+        print("FLINT skipped: no C compiler (cc, or $CC)", file=sys.stderr)
+        return None
+    timer = os.path.join(directory, "flint_partitions")
+    done = subprocess.run([compiler, "-O2", "-o", timer, FLINT_SOURCE,
+                           "-lflint", "-lmpfr", "-lgmp"],
+                          capture_output=True, text=True, check=False)
+    if done.returncode != 0:
+        raise SystemExit(f"{compiler} could not build {FLINT_SOURCE} against FLINT:\n"
+                         f"{done.stdout}{done.stderr}")
+    flint_seconds_per_call(timer, 416, 1, P_416)
+    return timer
+
+
+def flint_seconds_per_call(timer, n, calls, expected):
+    """FLINT's arith_number_of_partitions(p, n): the CPU time of a loop of calls minus an
+    empty loop of the same length, both timed inside the timer, per call. The p(n) it prints
+    must be expected, or the script stops."""
+    done = subprocess.run([timer, str(n), str(calls)], capture_output=True, text=True,
+                          check=False)
+    fields = done.stdout.split()
+    if done.returncode != 0 or len(fields) != 3:
+        raise SystemExit(f"{timer} failed: {done.stdout}{done.stderr}")
+    if int(fields[0]) != expected:
+        raise SystemExit(f"{timer}: p({n}) = {fields[0]}, but it is {expected}: "
+                         "a broken FLINT build")
+    busy_ns, idle_ns = int(fields[1]), int(fields[2])
+    return (busy_ns - idle_ns) / 1e9 / calls
+
+
+def cmake_cache_entry(cache, name):
+    """The value of entry name in the lines of a CMakeCache.txt, or None."""
+    for line in cache:
+        key, _, value = line.rstrip("\r\n").partition("=")
+        if key.split(":")[0] == name:
+            return value
+    return None
+
+
+def build_name(path):
+    """The name of an executable's line, by its variant and build, from the CMakeCache.txt
+    beside it: COUNTER_VARIANT ("default" when empty), and for a cross build the name of its
+    toolchain file. Without that file, the executable's own name."""
+    try:
+        with open(os.path.join(os.path.dirname(os.path.abspath(path)), "CMakeCache.txt"),
+                  encoding="utf-8", errors="replace") as f:
+            cache = f.readlines()
+    except OSError:
+        return os.path.basename(path)
+    name = cmake_cache_entry(cache, "COUNTER_VARIANT") or "default"
+    toolchain = cmake_cache_entry(cache, "CMAKE_TOOLCHAIN_FILE")
+    if toolchain:
+        name += ", " + os.path.splitext(os.path.basename(toolchain))[0]
+    return name
+
+
+def line_names(paths, labels):
+    """The name of each executable's line: the --label given for it (PATH=NAME), else its
+    build_name; a name that would be taken twice gets a number, with a warning."""
+    given = {}
+    for label in labels:
+        path, equals, name = label.partition("=")
+        matching = [p for p in paths if os.path.realpath(p) == os.path.realpath(path)]
+        if not equals or not name or not matching:
+            raise SystemExit(f"--label {label}: not PATH=NAME with PATH one of the executables")
+        for p in matching:
+            given[p] = name
+    names = []
+    for path in paths:
+        name = given.get(path) or build_name(path)
+        if name in names:
+            number = 2
+            while f"{name} #{number}" in names:
+                number += 1
+            print(f"{path}: a second line named {name!r}, drawn as {name} #{number}; "
+                  "name it with --label PATH=NAME", file=sys.stderr)
+            name = f"{name} #{number}"
+        names.append(name)
+    return names
+
+
 def processor_name():
     """The processor's model name as /proc/cpuinfo gives it, or the platform's word for it."""
     try:
@@ -138,10 +272,11 @@ def machine_caption():
             f"{datetime.date.today().isoformat()}")
 
 
-def plot(file_name, ns, lines, title):
+def plot(file_name, ns, lines, peers, title):
     """Draws the cost per query against n, one line for each label of lines (a dict of label
-    to a dict of n to seconds a query), into file_name (SVG, or whatever its suffix names).
-    Returns False, after saying why, when matplotlib is not there."""
+    to a dict of n to seconds a query), dashed for the labels in peers, into file_name (SVG,
+    or whatever its suffix names). Returns False, after saying why, when matplotlib is not
+    there."""
     try:
         import matplotlib
         matplotlib.use("Agg")
@@ -159,7 +294,7 @@ def plot(file_name, ns, lines, title):
         points = [(n, costs[n] * 1e6) for n in ns if costs.get(n, 0) > 0]
         if points:
             axes.plot([n for n, _ in points], [us for _, us in points], marker="o",
-                      label=label)
+                      linestyle="--" if label in peers else "-", label=label)
     axes.set_xlabel("n")
     axes.set_ylabel("cost per query (us)")
     axes.set_yscale("log")
@@ -193,6 +328,13 @@ def main():
                         help="leave PARI/GP out")
     parser.add_argument("--gp-calls", type=int, default=10000,
                         help="numbpart calls per gp run (default 10000)")
+    parser.add_argument("--no-flint", action="store_true", help="leave FLINT out")
+    parser.add_argument("--flint-calls", type=int, default=10000,
+                        help="arith_number_of_partitions calls per FLINT run (default 10000)")
+    parser.add_argument("--label", action="append", default=[], metavar="PATH=NAME",
+                        help="name the line of executable PATH NAME, in the tables and the "
+                             "picture (default: its variant and build, from its "
+                             "CMakeCache.txt)")
     parser.add_argument("--plot", metavar="FILE.svg",
                         help="also draw the cost per query against n into FILE.svg "
                              "(needs python3-matplotlib)")
@@ -201,7 +343,8 @@ def main():
     args.n = list(dict.fromkeys(args.n))
     queries = args.queries or (20000 if args.running_time else 2000)
 
-    programs = [Program(path, args.wine) for path in args.executables]
+    names = line_names(args.executables, args.label)
+    programs = [Program(path, name, args.wine) for path, name in zip(args.executables, names)]
     if not args.running_time:
         for program in programs:
             if program.windows:
@@ -209,13 +352,16 @@ def main():
                                  "the wine server's; time it with --running-time")
 
     with tempfile.TemporaryDirectory() as scratch:
+        flint = None if args.no_flint else build_flint_timer(scratch)
+        counts = partition_counts(max(args.n)) if flint else None
         inputs = {}
         for n in dict.fromkeys([0] + args.n):
             inputs[n] = os.path.join(scratch, f"{n}.txt")
             with open(inputs[n], "w") as f:
                 f.write(f"{n}\n" * queries + "-1\n")
 
-        # Every round runs every program on every input, and gp on every n, in turn.
+        # Every round runs every program on every input, and gp and FLINT on every n, in
+        # turn.
         samples = {}
         for _ in range(args.rounds):
             for n in inputs:
@@ -232,6 +378,9 @@ def main():
                 if args.gp and n in args.n:
                     seconds = gp_seconds_per_call(args.gp, n, args.gp_calls)
                     samples.setdefault(("gp", n), []).append(seconds)
+                if flint and n in args.n:
+                    seconds = flint_seconds_per_call(flint, n, args.flint_calls, counts[n])
+                    samples.setdefault(("flint", n), []).append(seconds)
 
     # CPU time only grows with interference, so the least of the rounds is the figure. The
     # sum of Running time lines is a count of clock steps that fell inside the timed
@@ -250,40 +399,53 @@ def main():
     if args.gp:
         print(f"gp numbpart: {args.gp_calls} calls a run, CPU time inside gp minus an empty "
               f"loop, best of {args.rounds} runs")
+    if flint:
+        print(f"FLINT arith_number_of_partitions: {args.flint_calls} calls a run, in process, "
+              f"CPU time minus an empty loop, best of {args.rounds} runs")
     print("vs first: the first executable's time over this one's (above 1: faster)")
-    print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  timed")
-    lines = {}  # label: {n: seconds a query}, for the picture
+    peers = {"gp numbpart"} if args.gp else set()
+    peers |= {"FLINT arith_number_of_partitions"} if flint else set()
+    shown = [p.name + (" (CPU time)" if (p.path, "cpu", 0) in samples else "")
+             for p in programs]
+    width = max(len(name) for name in shown + list(peers))
+    print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  "
+          f"{'timed':<{width}}  executable")
+    lines = {}  # name: {n: seconds a query}, for the picture
     for n in args.n:
         first = None
-        rows = []
+        rows = []  # (name, path or "" for a peer, seconds a query)
         for program in programs:
-            rows.append((program.path, (pick(samples[(program.path, n)])
-                                        - pick(samples[(program.path, 0)])) / queries))
+            rows.append((program.name, program.path,
+                         (pick(samples[(program.path, n)])
+                          - pick(samples[(program.path, 0)])) / queries))
             if (program.path, "cpu", n) in samples:
-                rows.append((program.path + " (CPU time)",
+                rows.append((program.name + " (CPU time)", program.path,
                              (min(samples[(program.path, "cpu", n)])
                               - min(samples[(program.path, "cpu", 0)])) / queries))
         if args.gp:
-            rows.append(("gp numbpart", min(samples[("gp", n)])))
-        for label, per_query in rows:
-            lines.setdefault(label, {})[n] = per_query
+            rows.append(("gp numbpart", "", min(samples[("gp", n)])))
+        if flint:
+            rows.append(("FLINT arith_number_of_partitions", "", min(samples[("flint", n)])))
+        for name, path, per_query in rows:
+            lines.setdefault(name, {})[n] = per_query
             if first is None:
                 first = per_query
-            is_gp = label == "gp numbpart"
+            is_peer = not path
             # (For n = 0 the executables' figures are 0 by construction: no ratio.)
             ratio = (f"{first / per_query:8.2f}x" if per_query > 0 and first > 0
                      else f"{'-':>9}")
-            rate = (f"{additions(n) / (per_query * 1e9):8.2f}" if per_query > 0 and not is_gp
-                    else f"{'-':>8}")
-            count = f"{'-':>10}" if is_gp else f"{additions(n):>10}"
-            print(f"{n:>5} {count} {per_query * 1e6:>10.2f} {rate} {ratio}  {label}")
+            rate = (f"{additions(n) / (per_query * 1e9):8.2f}"
+                    if per_query > 0 and not is_peer else f"{'-':>8}")
+            count = f"{'-':>10}" if is_peer else f"{additions(n):>10}"
+            print(f"{n:>5} {count} {per_query * 1e6:>10.3f} {rate} {ratio}  "
+                  f"{name:<{width}}  {path}".rstrip())
 
     if args.plot:
         what = ("sum of Running time lines, median" if args.running_time
                 else "CPU time, best")
         title = (f"p(n): cost per query, {what} of {args.rounds} runs of {queries} queries\n"
                  f"{machine_caption()}")
-        if plot(args.plot, sorted(args.n), lines, title):
+        if plot(args.plot, sorted(args.n), lines, peers, title):
             print(f"drawn: {args.plot}")
 
 
