@@ -48,10 +48,10 @@ bool in_range(bool negative, const std::string &digits)
 }
 
 // How the program names a discarded token: its first 40 bytes, printable ASCII as it is,
-// quote and backslash escaped, every other byte as \xHH; "..." when there was more. With a
-// larger limit, it also shows a whole stream in a failure message.
-std::string quoted(const std::string &token, size_t limit = 40)
+// quote and backslash escaped, every other byte as \xHH; "..." when there was more.
+std::string quoted(const std::string &token)
 {
+    const size_t limit = 40;
     static const char hex[] = "0123456789ABCDEF";
     std::string text;
     for (size_t i = 0; i < token.size() && i < limit; ++i) {
@@ -204,8 +204,8 @@ TEST(RandomStreams, EveryCycleMatchesTheModel)
     for (int index = 0; index < streams; ++index) {
         const std::string input = maker.stream();
         SCOPED_TRACE("stream " + std::to_string(index) + " of seed " + std::to_string(seed) +
-                     " (STREAM_TEST_SEED=" + std::to_string(seed) + " repeats it): \"" +
-                     quoted(input, 2000) + "\"");
+                     " (STREAM_TEST_SEED=" + std::to_string(seed) + " repeats it): " +
+                     shown(input.substr(0, 2000)) + (input.size() > 2000 ? "..." : ""));
         const Prediction predicted = predict(input, p);
         Run_options options;
         options.input = input;
