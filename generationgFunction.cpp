@@ -226,28 +226,27 @@ static bool fill_rows_plain(int n)
 
 // The vector passes: the same sums, W consecutive entries at a time in one vector (GCC's
 // vector extension, also in clang), compiled once for each width the processor may have.
-// Each pass reads the row `from` and writes the row `to`, and the next one reads `to`; what
-// every kind of pass below promises:
+// Each pass reads the row `from` and writes the row `to`, and the next pass reads `to`.
+// What every kind of pass below promises:
 //
-// - Each entry m it writes, from i up to n, is the sum of its own terms from[m - k*i], every
-//   one read from `from`, which no pass writes while another reads it. A load of W entries is
-//   W lanes; in the lanes where m - k*i is below 0 it reads the zeros before the row, which
-//   add nothing, so every lane gets exactly its own terms. The lanes past n get sums too, of
-//   entries past n, which no entry up to n reads.
-// - The entries below i are right already: the row this pass writes was written last by the
-//   pass for i - 2, whose entries up to i - 2 are their p(m) (m has no part above m), and the
-//   pass copies p(i - 1) from `from`. A block's lanes below i have one term, from[m] = p(m).
+// - Each entry m it writes, from i up to n, is the sum of its own terms from[m - k*i], all
+//   read from `from`, which no pass writes while another reads it. A window, one load of W
+//   entries, is a term for W lanes; where m - k*i is below 0 it reads the zeros before the
+//   row, which add nothing, so every lane gets exactly its own terms. Lanes past n get sums
+//   of entries past n, which no entry up to n reads.
+// - The entries below i are right already: the row was written last by the pass for i - 2,
+//   which left p(m) in its entries up to i - 2 (m has no part above m), and the pass copies
+//   p(i - 1) from `from`. A block's lanes below i have one term, from[m] = p(m).
 // - Every addition goes through add_term, whose empty asm makes the sum it leaves opaque to
-//   the compiler. Without it GCC -O3 added two terms once and put that sum into the sums of
-//   several blocks (9 vector additions where 16 were needed): a sum made for one entry used
-//   for another. bench/count_additions.py counts the vector additions the machine makes for
-//   one n against the sums' own count. (clang checks asm operands against the processor of
-//   the whole file, so it gets its vectors wider than 16 bytes through memory.)
+//   the compiler. Without it GCC -O3 added two windows once and put that sum into several
+//   blocks (9 vector additions where 16 were needed): a sum made for one entry used for
+//   another. bench/count_additions.py counts the vector additions the machine makes for one
+//   n against the sums' own count.
 // - The watch: before the pass, the sum for n is made on the side, one entry at a time, with
 //   a count of the times its 64-bit running sum wraps, which makes it exact in 128 bits (at
 //   most 1000 terms below 2^64 each cannot reach 2^128). The count is not zero exactly when
-//   the sum is past 2^64 - 1, whatever order the pass adds in. So the blocks are summed
-//   without checks, and a pass that wraps returns before it writes.
+//   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
+//   summed without checks, and a pass that wraps returns before it writes.
 //
 // No helper takes or gives a vector by value: a vector argument wider than 16 bytes has had
 // its calling convention changed between GCC versions, and GCC notes that at every such
@@ -270,20 +269,21 @@ template <int W> ALWAYS_INLINE void store(uint64_t *p, const typename Vector_of<
     *reinterpret_cast<typename Vector_of<W>::type *>(p) = v;
 }
 
-// What a vector register of the 8-lane code's unit holds: 64 bytes with AVX-512. A build
-// that compiles that code for AVX2, to run it on a processor without AVX-512, sets 32.
+// What a register of the 8-lane code's unit holds: 64 bytes with AVX-512. A build that
+// compiles that code for AVX2, to run it on a processor without AVX-512, sets 32.
 #ifndef EIGHT_LANE_REGISTER_BYTES
 #define EIGHT_LANE_REGISTER_BYTES 64
 #endif
 
-// sum += term, as one addition of its own (see above); a vector wider than the unit's
-// registers is two of them.
+// sum += term, an addition of its own (see above), made in a local: an asm operand that is
+// an element of an array keeps the array in memory. A vector wider than the unit's
+// registers is two of them; clang checks asm operands against the processor of the whole
+// file, so there a vector wider than 16 bytes goes through memory.
 template <int W>
 ALWAYS_INLINE void add_term(typename Vector_of<W>::type &sum,
                             const typename Vector_of<W>::type &term)
 {
-    typename Vector_of<W>::type result = sum + term; // a local: an asm operand that is an
-                                                     // array's element keeps the array in memory
+    typename Vector_of<W>::type result = sum + term;
 #if defined(__aarch64__)
     __asm__("" : "+w"(result));
 #elif defined(__clang__)
@@ -293,8 +293,7 @@ ALWAYS_INLINE void add_term(typename Vector_of<W>::type &sum,
         __asm__("" : "+x"(result));
 #else
     if constexpr (8 * W > (W == 8 ? EIGHT_LANE_REGISTER_BYTES : 8 * W)) {
-        typename Vector_of<W / 2>::type *halves =
-            reinterpret_cast<typename Vector_of<W / 2>::type *>(&result);
+        auto *halves = reinterpret_cast<typename Vector_of<W / 2>::type *>(&result);
         __asm__("" : "+v"(halves[0]), "+v"(halves[1]));
     } else {
         __asm__("" : "+v"(result));
@@ -312,9 +311,9 @@ template <int W> ALWAYS_INLINE void add_load(typename Vector_of<W>::type &sum, c
 
 // Registers enough for this many sums at once (eight vector registers in 32-bit x86).
 #if defined(__i386__)
-static const int most_sums = 4;
+static constexpr int most_sums = 4;
 #else
-static const int most_sums = 8;
+static constexpr int most_sums = 8;
 #endif
 
 // True when row[n] + row[first] + row[first - step] + ... (down to 0) is past 2^64 - 1: the
@@ -334,88 +333,27 @@ static ALWAYS_INLINE bool side_sum_wraps(const uint64_t *row, int n, int first, 
     return wraps != 0;
 }
 
-// The pass by single blocks, where no kind below pays: the blocks of W entries that start
-// at multiples of W, from the block that holds n down to the block that holds i, each as the
-// sum of all its terms. Term k of the block at m0 is the W entries from m0 - k*i, one load,
-// and the block has every term that has a lane at or above entry 0: k from 0 to
-// (m0 + W - 1) / i.
-
-// The sum of the block at m0 with its terms terms, however many: two running sums keep two
-// additions in flight.
-template <int W>
-ALWAYS_INLINE void block_sum(typename Vector_of<W>::type &sum, const uint64_t *from, int m0,
-                             int i, int terms)
-{
-    typename Vector_of<W>::type other = {};
-    load<W>(sum, from + m0);
-    int k = 1;
-    for (; k + 1 < terms; k += 2) {
-        add_load<W>(sum, from + m0 - k * i);
-        add_load<W>(other, from + m0 - (k + 1) * i);
-    }
-    if (k < terms)
-        add_load<W>(sum, from + m0 - k * i);
-    add_term<W>(sum, other);
-}
-
-// The lowest block with `terms` terms, the lowest whose top entry reaches (terms - 1) * i;
-// the blocks from there up to the lowest with terms + 1 have exactly `terms`.
-template <int W> ALWAYS_INLINE int lowest_block_with(int terms, int i)
-{
-    return (terms - 1) * i / W * W;
-}
-
-// The blocks from m0 down that have `terms` terms, then those with fewer, down to the block
-// that holds i, each run in straight code. (Each block from that one up has two terms or
-// more.)
-template <int W, int terms>
-ALWAYS_INLINE void blocks_down_from(const uint64_t *from, uint64_t *to, int m0, int i)
-{
-    for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W) {
-        typename Vector_of<W>::type sum;
-        load<W>(sum, from + m0);
-        for (int k = 1; k < terms; ++k)
-            add_load<W>(sum, from + m0 - k * i);
-        store<W>(to + m0, sum);
-    }
-    if constexpr (terms > 2)
-        blocks_down_from<W, terms - 1>(from, to, m0, i);
-}
-
-// Blocks with more terms than this are made by the loop of block_sum.
-static const int most_straight_terms = 8;
-
-template <int W> ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to, int n, int i)
-{
-    int m0 = n / W * W;
-    typename Vector_of<W>::type sum;
-    for (int terms = (m0 + W - 1) / i + 1; terms > most_straight_terms; --terms) {
-        for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W) {
-            block_sum<W>(sum, from, m0, i, terms);
-            store<W>(to + m0, sum);
-        }
-    }
-    blocks_down_from<W, most_straight_terms>(from, to, m0, i);
-}
-
-// The pass by chains of blocks: the same blocks with the same terms, each window loaded once
-// for several blocks. Blocks L = lcm(W, i) apart have the same windows: term k of the block
-// at m0 - L is the W entries from m0 - L - k*i = m0 - (k + D)*i, D = L / i, term k + D of the
-// block at m0. So a group of R blocks m0, m0 - L, ..., m0 - (R - 1)*L loads window k, the W
-// entries from m0 - k*i, once for k = 0, 1, ... up to the top block's last term, and adds it
-// into the sum of every block r with r*D <= k: block r gets its terms 0, 1, ... each once,
-// and all of them, its last being the top block's last less r*D. Each block has sums of its
-// own (two in a small group, to keep more additions in flight); only the loads are shared.
+// The pass by chains of blocks: the blocks of W entries that start at multiples of W, from
+// the block that holds n down to the block that holds i, each the sum of all its terms. Term
+// k of the block at m0 is the window from m0 - k*i, and the block has every term with a lane
+// at or above entry 0: k from 0 to (m0 + W - 1) / i. Each window is loaded once for several
+// blocks. Blocks L = lcm(W, i) apart have the same windows: term k of the block at
+// m0 - L is the window from m0 - L - k*i = m0 - (k + D)*i, D = L / i, term k + D of the block
+// at m0. So a group of R blocks m0, m0 - L, ..., m0 - (R - 1)*L loads window k, from
+// m0 - k*i, once for k = 0, 1, ... up to the top block's last term, and adds it into the sum
+// of every block r with r*D <= k: block r gets its terms 0, 1, ... each once, and all of
+// them, its last being the top block's last less r*D. Each block has sums of its own (two
+// in a small group, for more additions in flight); only the loads are shared.
 template <int W, int R, int D>
-ALWAYS_INLINE void group_of_blocks(const uint64_t *from, uint64_t *to, int m0, int i, int terms)
+ALWAYS_INLINE void group_of_blocks(const uint64_t *from, uint64_t *to, int m0, int i,
+                                   int terms)
 {
     typedef typename Vector_of<W>::type V;
     constexpr int sets = R < 4 ? 2 : 1;
-    V sums[sets][R];
+    V sums[sets][R], window, next;
     const uint64_t *top = from + m0;
 #pragma GCC unroll 32
-    for (int k = 0; k <= (R - 1) * D; ++k) { // the windows of the upper blocks only
-        V window;
+    for (int k = 0; k <= (R - 1) * D; ++k) { // the windows not every block has
         load<W>(window, top - k * i);
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
@@ -425,12 +363,11 @@ ALWAYS_INLINE void group_of_blocks(const uint64_t *from, uint64_t *to, int m0, i
                 add_term<W>(sums[0][r], window);
         }
     }
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r)
-        sums[sets - 1][r] = sets == 2 ? V{} : sums[0][r];
+    if constexpr (sets == 2)
+        for (V &sum : sums[1])
+            sum = V{};
     int k = (R - 1) * D + 1;
     for (; k + 1 < terms; k += 2) {
-        V window, next;
         load<W>(window, top - k * i);
         load<W>(next, top - (k + 1) * i);
 #pragma GCC unroll 8
@@ -440,7 +377,6 @@ ALWAYS_INLINE void group_of_blocks(const uint64_t *from, uint64_t *to, int m0, i
         }
     }
     if (k < terms) {
-        V window;
         load<W>(window, top - k * i);
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r)
@@ -456,8 +392,8 @@ ALWAYS_INLINE void group_of_blocks(const uint64_t *from, uint64_t *to, int m0, i
 
 // A group of `count` blocks, R at most.
 template <int W, int R, int D>
-ALWAYS_INLINE void group_of_at_most(int count, const uint64_t *from, uint64_t *to, int m0, int i,
-                                    int terms)
+ALWAYS_INLINE void group_of_at_most(int count, const uint64_t *from, uint64_t *to, int m0,
+                                    int i, int terms)
 {
     if constexpr (R > 1) {
         if (count < R)
@@ -466,43 +402,94 @@ ALWAYS_INLINE void group_of_at_most(int count, const uint64_t *from, uint64_t *t
     group_of_blocks<W, R, D>(from, to, m0, i, terms);
 }
 
-// The blocks from the one that hold n down to the one that holds i, as L / W chains of
-// blocks L apart, each from its top block down in groups of as many blocks as registers
-// allow (their windows of the first (R - 1) * D terms are straight code, kept short).
+// The blocks from the one that holds n down to the one that holds i, as L / W chains of
+// blocks L apart, each from its top block down in groups of as many blocks as the registers
+// hold (the windows of the group's first (R - 1) * D terms being straight code, kept short).
 template <int W, int D>
 ALWAYS_INLINE void pass_by_chains_of_blocks(const uint64_t *from, uint64_t *to, int n, int i)
 {
-    constexpr int R = 16 / D < most_sums ? 16 / D : most_sums;
+    constexpr int R = std::min(most_sums, (W == 8 ? 32 : 16) / D);
     const int top = n / W * W, lowest = i / W * W, L = D * i;
     for (int m0 = top; m0 > top - L && m0 >= lowest; m0 -= W) {
         int m = m0, terms = (m0 + W - 1) / i + 1;
         for (; m - (R - 1) * L >= lowest; m -= R * L, terms -= R * D)
             group_of_blocks<W, R, D>(from, to, m, i, terms);
-        if (m >= lowest)
-            group_of_at_most<W, R, D>((m - lowest) / L + 1, from, to, m, i, terms);
+        if (m >= lowest) // fewer than R blocks left
+            group_of_at_most<W, R - 1, D>((m - lowest) / L + 1, from, to, m, i, terms);
     }
 }
 
-// The pass by chains along i, for the middle part sizes: W residues rho..rho + W - 1 below i
-// and the entries rho + j*i above them, j = 1..J. Lane l of output j, entry rho + l + j*i, is
+// The same for D = W / gcd(W, i), a power of two: shared <= D.
+template <int W, int D>
+ALWAYS_INLINE void pass_by_chains_of_blocks_for(int shared, const uint64_t *from,
+                                                uint64_t *to, int n, int i)
+{
+    if constexpr (D > 1) {
+        if (shared < D)
+            return pass_by_chains_of_blocks_for<W, D / 2>(shared, from, to, n, i);
+    }
+    pass_by_chains_of_blocks<W, D>(from, to, n, i);
+}
+
+// The pass by single blocks, where the others do not pay: the same blocks, each loading
+// its own windows, runs of blocks with the same number of terms in straight code. The lowest
+// block with `terms` terms is the lowest whose top entry reaches (terms - 1) * i; the blocks
+// from there up to the lowest with terms + 1 have exactly `terms`.
+template <int W> ALWAYS_INLINE int lowest_block_with(int terms, int i)
+{
+    return (terms - 1) * i / W * W;
+}
+
+// The blocks from m0 down that have `terms` terms, then those with fewer, down to the block
+// that holds i (the lowest with two terms), each run in straight code.
+template <int W, int terms>
+ALWAYS_INLINE void blocks_down_from(const uint64_t *from, uint64_t *to, int m0, int i)
+{
+    for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W) {
+        typename Vector_of<W>::type sum;
+        load<W>(sum, from + m0);
+        for (int k = 1; k < terms; ++k)
+            add_load<W>(sum, from + m0 - k * i);
+        store<W>(to + m0, sum);
+    }
+    if constexpr (terms > 2)
+        blocks_down_from<W, terms - 1>(from, to, m0, i);
+}
+
+// Blocks with more terms than this are made by a loop, as a group of one (below).
+static const int most_straight_terms = 8;
+
+template <int W>
+ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to, int n, int i)
+{
+    int m0 = n / W * W;
+    for (int terms = (m0 + W - 1) / i + 1; terms > most_straight_terms; --terms) {
+        for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W)
+            group_of_blocks<W, 1, 1>(from, to, m0, i, terms);
+    }
+    blocks_down_from<W, most_straight_terms>(from, to, m0, i);
+}
+
+// The pass by chains along i, for the middle part sizes: W residues rho..rho + W - 1 below
+// i, and the entries j*i above them, j = 1..J. Lane l of output j, entry rho + l + j*i, is
 // the sum of lane l of the windows from rho + j'*i, j' = j, j - 1, ..., 0: its own terms, all
 // of them (the next would be below 0, as rho + l < i). So a chain loads each window once, top
 // down, and adds it into every output above it; output j starts from its own window and adds
 // the lower ones in turn, so no two outputs share a partial sum. The chains start at rho = 0,
-// W, 2W, ... and, where W does not divide i, one more at i - W, which makes again, the same,
-// the entries it shares with the one before.
-template <int W, int J> ALWAYS_INLINE void chain_along(const uint64_t *from, uint64_t *to, int rho, int i)
+// W, 2W, ... and, where W does not divide i, at i - W, which makes again, the same, the
+// entries it shares with the one before.
+template <int W, int J>
+ALWAYS_INLINE void chain_along(const uint64_t *from, uint64_t *to, int rho, int i)
 {
-    typename Vector_of<W>::type sums[J];
+    typename Vector_of<W>::type sums[J], window;
 #pragma GCC unroll 16
-    for (int window = J; window >= 0; --window) {
-        typename Vector_of<W>::type terms;
-        load<W>(terms, from + rho + window * i);
+    for (int j = J; j >= 0; --j) {
+        load<W>(window, from + rho + j * i);
 #pragma GCC unroll 16
-        for (int j = J; j > window; --j)
-            add_term<W>(sums[j - 1], terms);
-        if (window > 0)
-            sums[window - 1] = terms;
+        for (int above = J; above > j; --above)
+            add_term<W>(sums[above - 1], window);
+        if (j > 0)
+            sums[j - 1] = window;
     }
 #pragma GCC unroll 16
     for (int j = 1; j <= J; ++j)
@@ -511,7 +498,8 @@ template <int W, int J> ALWAYS_INLINE void chain_along(const uint64_t *from, uin
 
 // The chains at rho, rho + W, ... below end, each with `outputs` outputs, J at most.
 template <int W, int J>
-ALWAYS_INLINE void chains_along(int outputs, const uint64_t *from, uint64_t *to, int rho, int end, int i)
+ALWAYS_INLINE void chains_along(int outputs, const uint64_t *from, uint64_t *to, int rho,
+                                int end, int i)
 {
     if constexpr (J > 1) {
         if (outputs < J)
@@ -521,12 +509,13 @@ ALWAYS_INLINE void chains_along(int outputs, const uint64_t *from, uint64_t *to,
         chain_along<W, J>(from, to, rho, i);
 }
 
-// Outputs a chain keeps in registers at most, with its window.
+// The outputs a chain holds in registers, with its window, at most.
 static const int most_chain_outputs = 2 * most_sums - 3;
 
-// The pass for an i with at most most_chain_outputs multiples in n. The chain at rho has
-// (n - rho) / i outputs: n / i for rho up to n - (n / i) * i, one fewer above.
-template <int W> ALWAYS_INLINE void pass_by_chains_along(const uint64_t *from, uint64_t *to, int n, int i)
+// The chain at rho has (n - rho) / i outputs: n / i up to rho = n - (n / i) * i, one fewer
+// above.
+template <int W>
+ALWAYS_INLINE void pass_by_chains_along(const uint64_t *from, uint64_t *to, int n, int i)
 {
     const int outputs = n / i, whole = i / W * W;
     const int more = std::min(whole, (n - outputs * i) / W * W + W); // rho below: all outputs
@@ -538,45 +527,31 @@ template <int W> ALWAYS_INLINE void pass_by_chains_along(const uint64_t *from, u
 
 // The sweep of the part sizes from h = n/2 + 1 up, all in one. Pass i >= h adds to entry m
 // one term besides m's own, old[m - i], an entry at most n - h < h that none of these passes
-// changes (each changes entries from its i up); so that term is from[m - i], from the row the
-// pass for h - 1 left, and after the pass for n entry m is from[m] + from[m - h] + ... +
+// changes (each changes the entries from its i up); so that term is from[m - i], from the row
+// the pass for h - 1 left, and after the pass for n entry m is from[m] + from[m - h] + ... +
 // from[0], every term its own. Block m0 is from[m0] plus the windows from s = m0 - h down to
-// 1 - W (window s is term i = m0 - s of every lane; lanes with i above m read zeros, and
-// i above n reaches only lanes past n). R blocks in a row share windows: block r, at
-// m0 + W*r, takes those from s = m0 + W*r - h down, each into a sum of its own.
+// 1 - W (window s is term i = m0 - s of every lane; lanes below i read zeros, and i above n
+// reaches only lanes past n). R blocks in a row share windows: block r, at m0 + W*r, takes
+// those from s = m0 + W*r - h down, each into a sum of its own.
 // The watch is exact: the sum for n is p(n), and every partial sum of every entry is at most
-// its count, p(m), so at most p(n); the side sum of n's terms in 128 bits says whether p(n)
-// fits.
-template <int W, int R> ALWAYS_INLINE void sweep_blocks(const uint64_t *from, uint64_t *to, int m0, int h)
+// its count, p(m), so at most p(n); the side sum of n's terms in 128 bits says if p(n) fits.
+template <int W, int R>
+ALWAYS_INLINE void sweep_blocks(const uint64_t *from, uint64_t *to, int m0, int h)
 {
-    typename Vector_of<W>::type sums[R];
+    typename Vector_of<W>::type sums[R], window;
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r)
         load<W>(sums[r], from + m0 + W * r);
     int s = m0 + W * (R - 1) - h;
 #pragma GCC unroll 64
-    for (int t = 0; t < W * (R - 1); ++t, --s) { // the windows of the upper blocks only
-        if (s < 1 - W)
-            break;
-        typename Vector_of<W>::type window;
+    for (int t = 0; t < W * (R - 1) && s >= 1 - W; ++t, --s) { // the upper blocks' only
         load<W>(window, from + s);
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r)
             if (W * r >= W * (R - 1) - t)
                 add_term<W>(sums[r], window);
     }
-    for (; s >= 2 - W; s -= 2) {
-        typename Vector_of<W>::type window, next;
-        load<W>(window, from + s);
-        load<W>(next, from + s - 1);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) {
-            add_term<W>(sums[r], window);
-            add_term<W>(sums[r], next);
-        }
-    }
-    if (s == 1 - W) {
-        typename Vector_of<W>::type window;
+    for (; s >= 1 - W; --s) {
         load<W>(window, from + s);
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r)
@@ -599,24 +574,11 @@ template <int W> ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, in
 
 static constexpr int gcd_of(int x, int y) { return y == 0 ? x : gcd_of(y, x % y); }
 
-// The pass by chains of blocks L = D * i apart, D = W / gcd(W, i) a power of two.
-template <int W, int D>
-ALWAYS_INLINE void pass_by_chains_of_blocks_for(int shared, const uint64_t *from, uint64_t *to, int n, int i)
-{
-    if constexpr (D > 1) {
-        if (shared < D)
-            return pass_by_chains_of_blocks_for<W, D / 2>(shared, from, to, n, i);
-    }
-    pass_by_chains_of_blocks<W, D>(from, to, n, i);
-}
-
-// The part sizes from which the chains along i pay, and the fewest blocks a chain of blocks
-// has where it pays.
+// Where each kind pays: the chains along i from this i, where n has few multiples of i; the
+// chains of blocks where a chain has this many blocks at least; else single blocks.
 static const int chains_along_from = 16;
 static const int fewest_blocks_a_chain = 4;
 
-// One pass for part size i, of the kind that pays: the chains along i where i has few
-// multiples in n, the chains of blocks where they have several blocks, else single blocks.
 template <int W> ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
 {
     const int shared = W / gcd_of(i, W), blocks = n / W - i / W;
@@ -628,8 +590,8 @@ template <int W> ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *
         pass_by_blocks<W>(from, to, n, i);
 }
 
-// The passes for i = 2 up to n / 2, the rows taking turns, then the sweep of the rest into
-// the row the last pass read; p(n) goes into a[n]. False when a sum for n wraps.
+// The passes for i = 2 up to n/2, the rows taking turns, then the sweep of the rest; p(n)
+// goes into a[n]. False when a sum for n wraps.
 template <int W> ALWAYS_INLINE bool vector_fill_rows(int n)
 {
     static_assert(W <= widest_vector, "the lanes below entry 0 read zeros");
