@@ -302,7 +302,8 @@ ALWAYS_INLINE void add_term(typename Vector_of<W>::type &sum,
     sum = result;
 }
 
-template <int W> ALWAYS_INLINE void add_load(typename Vector_of<W>::type &sum, const uint64_t *p)
+template <int W>
+ALWAYS_INLINE void add_load(typename Vector_of<W>::type &sum, const uint64_t *p)
 {
     typename Vector_of<W>::type term;
     load<W>(term, p);
@@ -456,7 +457,7 @@ ALWAYS_INLINE void blocks_down_from(const uint64_t *from, uint64_t *to, int m0, 
         blocks_down_from<W, terms - 1>(from, to, m0, i);
 }
 
-// Blocks with more terms than this are made by a loop, as a group of one (below).
+// Blocks with more terms than this are made by a loop, as a group of one block.
 static const int most_straight_terms = 8;
 
 template <int W>
@@ -572,16 +573,16 @@ template <int W> ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, in
         sweep_blocks<W, 1>(from, to, m0, h);
 }
 
-static constexpr int gcd_of(int x, int y) { return y == 0 ? x : gcd_of(y, x % y); }
-
 // Where each kind pays: the chains along i from this i, where n has few multiples of i; the
 // chains of blocks where a chain has this many blocks at least; else single blocks.
-static const int chains_along_from = 16;
+static const int chains_along_from = 8;
 static const int fewest_blocks_a_chain = 4;
 
-template <int W> ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
+template <int W>
+ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
 {
-    const int shared = W / gcd_of(i, W), blocks = n / W - i / W;
+    const int shared = W >> std::min(__builtin_ctz(i), __builtin_ctz(W)); // W / gcd(W, i)
+    const int blocks = n / W - i / W;
     if (i >= chains_along_from && n / i >= 3 && n / i <= most_chain_outputs)
         pass_by_chains_along<W>(from, to, n, i);
     else if ((fewest_blocks_a_chain - 1) * shared * i <= blocks * W)
