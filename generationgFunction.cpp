@@ -471,14 +471,14 @@ ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to, int n, int
     blocks_down_from<W, most_straight_terms>(from, to, m0, i);
 }
 
-// The pass by chains along i, for the middle part sizes: W residues rho..rho + W - 1 below
-// i, and the entries j*i above them, j = 1..J. Lane l of output j, entry rho + l + j*i, is
-// the sum of lane l of the windows from rho + j'*i, j' = j, j - 1, ..., 0: its own terms, all
-// of them (the next would be below 0, as rho + l < i). So a chain loads each window once, top
-// down, and adds it into every output above it; output j starts from its own window and adds
-// the lower ones in turn, so no two outputs share a partial sum. The chains start at rho = 0,
-// W, 2W, ... and, where W does not divide i, at i - W, which makes again, the same, the
-// entries it shares with the one before.
+// The pass by chains along i, for the part sizes from 8 with few multiples in n: W residues
+// rho..rho + W - 1 below i and the entries j*i above them, j = 1..J. Lane l of output j,
+// entry rho + l + j*i, is the sum of lane l of the windows from rho + j'*i, j' = j, j - 1,
+// ..., 0: its own terms, all of them (the next would be below 0, as rho + l < i). So a chain
+// loads each window once, top down, and adds it into every output above it; output j starts
+// from its own window and adds the lower ones in turn, so no two outputs share a partial
+// sum. The chains start at rho = 0, W, 2W, ... and, where W does not divide i, at i - W,
+// which makes again, the same, the entries it shares with the one before.
 template <int W, int J>
 ALWAYS_INLINE void chain_along(const uint64_t *from, uint64_t *to, int rho, int i)
 {
@@ -583,7 +583,7 @@ ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
 {
     const int shared = W >> std::min(__builtin_ctz(i), __builtin_ctz(W)); // W / gcd(W, i)
     const int blocks = n / W - i / W;
-    if (i >= chains_along_from && n / i >= 3 && n / i <= most_chain_outputs)
+    if (i >= chains_along_from && n / i <= most_chain_outputs)
         pass_by_chains_along<W>(from, to, n, i);
     else if ((fewest_blocks_a_chain - 1) * shared * i <= blocks * W)
         pass_by_chains_of_blocks_for<W, W>(shared, from, to, n, i);
