@@ -154,52 +154,55 @@ static void report_overflow()
 // ---------------------------------------------------------------------------------------
 // The counter.
 //
-// Integer_Divide_M counts with two rows, a and b. When the pass for part size i starts, a[m]
-// is the number of partitions of m into parts of at most i - 1, and b equals a (before the
-// first pass, the one for i = 2, every m has one partition: parts of size 1 only). The pass
-// makes, for every m from i to n,
+// Integer_Divide_M counts with two rows, a and b. A pass for part size i reads one row, the
+// counts of m with parts of at most i - 1, and makes the counts with parts of at most i:
 //
-//     b[m] = a[m] + a[m - i] + a[m - 2i] + ...    (every term a[m - k*i] with k*i <= m),
+//     new[m] = old[m] + old[m - i] + old[m - 2i] + ...    (every term old[m - k*i], k*i <= m),
 //
 // the count of m with parts of at most i as the sum over k, the number of parts of size i,
-// of the counts of m - k*i with parts of at most i - 1; then a takes b's entries i..n, and
-// the entries below i keep their value. After the pass for i = n, a[n] is p(n).
+// of the counts of m - k*i with parts of at most i - 1. Before the first pass, the one for
+// i = 2, every m has one partition (parts of size 1 only); after the pass for i = n, the count
+// of n is p(n), and it is left in a[n]. The plain passes make b from a and copy it back; the
+// vector passes let the rows take turns, each pass writing the row the pass before read.
 //
-// Any order of the additions gives the same counts: each b[m] is a sum of its own, of terms
-// that are entries of a as they were when the pass started, and no sum made for one entry
-// is used for another. So a pass may add an entry's terms in any order and grouping and make
-// the entries in any order, as long as every term it reads is still a's entry from before.
+// Any order of the additions gives the same counts: each new[m] is a sum of its own, of terms
+// that are entries of the old row as the previous pass left them, and no sum made for one
+// entry is used for another. So a pass may add an entry's terms in any order and grouping and
+// make the entries in any order, as long as every term it reads is still the old row's.
 //
-// Watching b[n] finds every wrap: every count is at least 1 and grows with m, and every
-// partial sum for m is at most the count of m, so at most that of n. If an addition anywhere
-// in the pass wraps, the count of n with parts of at most i is past 2^64 - 1, and so is the
-// sum for n, whose terms are all exact: its running sum wraps at one of its additions,
-// whatever their order. So only the sum into b[n] is watched, and a pass that wraps stops
-// before it changes a.
+// Watching the sum for n finds every wrap: every count is at least 1 and grows with m, and
+// every partial sum for m is at most the count of m, so at most that of n. If an addition
+// anywhere in the pass wraps, the count of n with parts of at most i is past 2^64 - 1, and so
+// is the sum for n, whose terms are all exact: its running sum wraps at one of its additions,
+// whatever their order. So only the sum for n is watched, and a pass that wraps stops before
+// it changes the row it reads.
 //
-// The rows. Every call sets entries 0..n itself, so nothing is carried from one call to the
-// next; the rows bound n to 999, and every n from 417 up overflows anyway. Before a lie
-// zeros that nothing writes, as many as the widest vector has entries: the vector passes
-// read them in the lanes of a term that reach below a[0], where they add nothing. (b comes
-// first: with b just after a the plain passes ran 2 to 3% slower, likely because their
-// stores into b then share the low 12 address bits with loads from a a few entries on.)
+// The rows. Every call sets entries 0..n itself, and as many past n as the widest vector has
+// lanes, so nothing is carried from one call to the next; the rows bound n to 999, and every
+// n from 417 up overflows anyway. Before each row lie zeros that nothing writes, as many as
+// the widest vector has entries: the vector passes read them in the lanes of a term that
+// reach below entry 0, where they add nothing. (b comes first: with b just after a the plain
+// passes ran 2 to 3% slower, likely because their stores into b then share the low 12 address
+// bits with loads from a a few entries on.)
 static const int row_size = 1000;
-static const int zeros_before_a = 8;
+static const int widest_vector = 8;
 struct Counter_rows {
-    alignas(64) uint64_t b[row_size];
-    uint64_t zeros[zeros_before_a];
-    uint64_t a[row_size];
+    alignas(64) uint64_t zeros_before_b[widest_vector];
+    uint64_t b[row_size + widest_vector];
+    uint64_t zeros_before_a[widest_vector];
+    uint64_t a[row_size + widest_vector];
 };
 static Counter_rows rows;
-uint64_t (&a)[row_size] = rows.a;
-uint64_t (&b)[row_size] = rows.b;
+uint64_t (&a)[row_size + widest_vector] = rows.a;
+uint64_t (&b)[row_size + widest_vector] = rows.b;
 
 // The plain passes, for every compiler and every processor, and the reference the vector
 // passes are held against. For each multiple k*i, the row of a from 0 is added into b from
 // k*i: the term a[m - k*i] of every m from k*i to n, as the sum is written out term by term
-// (the term a[m] is in b[m] already, since the rows are equal when a pass starts). The
-// watch: each addition into b[n] is one term, and a sum that comes out below what b[n] held
-// is one that wrapped. A compiler may vectorise the row additions.
+// (the term a[m] is in b[m] already, since the rows are equal when a pass starts); then a
+// takes b's entries i..n. The watch: each addition into b[n] is one term, and a sum that
+// comes out below what b[n] held is one that wrapped. A compiler may vectorise the row
+// additions.
 static bool fill_rows_plain(int n)
 {
     for (int i = 2; i <= n; ++i) {
@@ -223,28 +226,27 @@ static bool fill_rows_plain(int n)
 
 // The vector passes: the same sums, W consecutive entries at a time in one vector (GCC's
 // vector extension, also in clang), compiled once for each width the processor may have.
-// What follows is the contract of vector_pass; the passes by periods below make the same
-// blocks from the same terms, only loaded otherwise.
+// Each pass reads the row `from` and writes the row `to`, and the next pass reads `to`.
+// What every kind of pass below promises:
 //
-// A pass makes the blocks of W entries that start at multiples of W, from the block that
-// holds n down to the block that holds i (the entries below it keep their value), each once,
-// as the sum of all its terms. Term k of the block at m0 is the W entries of a from m0 - k*i,
-// one load, and the block has every term that has a lane at or above a[0]: k from 0 to
-// (m0 + W - 1) / i. In the lanes where m - k*i is below 0 the load reads the zeros before a,
-// which add nothing, so every lane gets exactly its own terms.
-//
-// Each block goes into both rows as soon as it is made, from the top down: its terms lie
-// at or below its own entries, and the blocks below it read only entries below their own,
-// so every term read is still a's entry from before the pass. The block that holds n is
-// stored only up to n.
-//
-// The watch: before any block is stored, the sum for n is made on the side, one entry at a
-// time, with a count of the times its 64-bit running sum wraps, which makes it exact in 128
-// bits: at most 500 terms below 2^64 each cannot reach 2^128. The count is not zero exactly
-// when the sum is past 2^64 - 1, that is, when the sum into b[n] wraps at some addition in
-// whatever order the block makes them. (A pass where the number of terms times a[n] fits in
-// 64 bits needs no side sum: no term is above a[n].) So the blocks are summed without
-// checks, and a pass that wraps returns before it changes a.
+// - Each entry m it writes, from i up to n, is the sum of its own terms from[m - k*i], all
+//   read from `from`, which no pass writes while another reads it. A window, one load of W
+//   entries, is a term for W lanes; where m - k*i is below 0 it reads the zeros before the
+//   row, which add nothing, so every lane gets exactly its own terms. Lanes past n get sums
+//   of entries past n, which no entry up to n reads.
+// - The entries below i are right already: the row was written last by the pass for i - 2,
+//   which left p(m) in its entries up to i - 2 (m has no part above m), and the pass copies
+//   p(i - 1) from `from`. A block's lanes below i have one term, from[m] = p(m).
+// - Every addition goes through add_term, whose empty asm makes the sum it leaves opaque to
+//   the compiler. Without it GCC -O3 added two windows once and put that sum into several
+//   blocks (9 vector additions where 16 were needed): a sum made for one entry used for
+//   another. bench/count_additions.py counts the vector additions the machine makes for one
+//   n against the sums' own count.
+// - The watch: before the pass, the sum for n is made on the side, one entry at a time, with
+//   a count of the times its 64-bit running sum wraps, which makes it exact in 128 bits (at
+//   most 1000 terms below 2^64 each cannot reach 2^128). The count is not zero exactly when
+//   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
+//   summed without checks, and a pass that wraps returns before it writes.
 //
 // No helper takes or gives a vector by value: a vector argument wider than 16 bytes has had
 // its calling convention changed between GCC versions, and GCC notes that at every such
@@ -262,263 +264,354 @@ template <int W> ALWAYS_INLINE void load(typename Vector_of<W>::type &v, const u
     v = *reinterpret_cast<const typename Vector_of<W>::type *>(p);
 }
 
-template <int W> ALWAYS_INLINE void add_load(typename Vector_of<W>::type &v, const uint64_t *p)
-{
-    v += *reinterpret_cast<const typename Vector_of<W>::type *>(p);
-}
-
 template <int W> ALWAYS_INLINE void store(uint64_t *p, const typename Vector_of<W>::type &v)
 {
     *reinterpret_cast<typename Vector_of<W>::type *>(p) = v;
 }
 
-// Stores the first count lanes of v at p, 0 <= count <= W, and nothing after them: a half
-// of the vector at a time, so at most one store for each halving of W.
+// What a register of the 8-lane code's unit holds: 64 bytes with AVX-512, 32 in the build
+// for the tests that compiles that code for AVX2 (EIGHT_LANES_ON_AVX2, at fill_rows_avx512).
+#ifdef EIGHT_LANES_ON_AVX2
+static constexpr int eight_lane_register_bytes = 32;
+#else
+static constexpr int eight_lane_register_bytes = 64;
+#endif
+
+// sum += term, an addition of its own (see above), made in a local: an asm operand that is
+// an element of an array keeps the array in memory. A vector wider than the unit's
+// registers is two of them; clang checks asm operands against the processor of the whole
+// file, so there a vector wider than 16 bytes goes through memory.
 template <int W>
-ALWAYS_INLINE void store_first(uint64_t *p, const typename Vector_of<W>::type &v, int count)
+ALWAYS_INLINE void add_term(typename Vector_of<W>::type &sum,
+                            const typename Vector_of<W>::type &term)
 {
-    if constexpr (W == 1) {
-        if (count == 1)
-            *p = v[0];
+    typename Vector_of<W>::type result = sum + term;
+#if defined(__aarch64__)
+    __asm__("" : "+w"(result));
+#elif defined(__clang__)
+    if constexpr (8 * W > 16)
+        __asm__("" : "+m"(result));
+    else
+        __asm__("" : "+x"(result));
+#else
+    if constexpr (8 * W > (W == 8 ? eight_lane_register_bytes : 8 * W)) {
+        auto *halves = reinterpret_cast<typename Vector_of<W / 2>::type *>(&result);
+        __asm__("" : "+v"(halves[0]), "+v"(halves[1]));
     } else {
-        if (count == W) {
-            store<W>(p, v);
-            return;
-        }
-        typename Vector_of<W / 2>::type low, high;
-        std::memcpy(&low, &v, sizeof low);
-        std::memcpy(&high, reinterpret_cast<const char *>(&v) + sizeof low, sizeof high);
-        if (count >= W / 2) {
-            store<W / 2>(p, low);
-            store_first<W / 2>(p + W / 2, high, count - W / 2);
-        } else {
-            store_first<W / 2>(p, low, count);
-        }
+        __asm__("" : "+v"(result));
     }
-}
-
-// Puts a finished block into both rows at once, as the contract above allows: b, the row
-// the pass builds, and a, whose entries there no block below reads. The block that holds n
-// goes in only up to n.
-template <int W>
-ALWAYS_INLINE void store_in_both_rows(int m0, const typename Vector_of<W>::type &v)
-{
-    store<W>(b + m0, v);
-    store<W>(a + m0, v);
+#endif
+    sum = result;
 }
 
 template <int W>
-ALWAYS_INLINE void store_top_in_both_rows(int top, int n, const typename Vector_of<W>::type &v)
+ALWAYS_INLINE void add_load(typename Vector_of<W>::type &sum, const uint64_t *p)
 {
-    store_first<W>(b + top, v, n - top + 1);
-    store_first<W>(a + top, v, n - top + 1);
+    typename Vector_of<W>::type term;
+    load<W>(term, p);
+    add_term<W>(sum, term);
 }
 
-// True when the sum for n of the pass for part size i, which has at most `terms` terms, is
-// past 2^64 - 1: the watch above. No term is above a[n], since the counts grow with m, so
-// when `terms` times a[n] fits in 64 bits no addition can wrap and the side sum is skipped.
-static ALWAYS_INLINE bool sum_for_n_wraps(int n, int i, int terms)
+// Registers enough for this many sums at once (eight vector registers in 32-bit x86).
+#if defined(__i386__)
+static constexpr int most_sums = 4;
+#else
+static constexpr int most_sums = 8;
+#endif
+
+// True when row[n] + row[first] + row[first - step] + ... (down to 0) is past 2^64 - 1: the
+// watch above. No term is above row[n], since the counts grow with m, so when the number of
+// terms times row[n] fits in 64 bits no addition can wrap and the side sum is skipped.
+static ALWAYS_INLINE bool side_sum_wraps(const uint64_t *row, int n, int first, int step)
 {
     uint64_t bound;
-    if (!__builtin_mul_overflow(a[n], static_cast<uint64_t>(terms), &bound))
+    if (!__builtin_mul_overflow(row[n], static_cast<uint64_t>(first / step + 2), &bound))
         return false;
-    uint64_t sum = 0;
+    uint64_t sum = row[n];
     uint64_t wraps = 0;
-    for (int m = n; m >= 0; m -= i) {
-        sum += a[m];
-        wraps += sum < a[m];
+    for (int m = first; m >= 0; m -= step) {
+        sum += row[m];
+        wraps += sum < row[m];
     }
     return wraps != 0;
 }
 
-// The sum of the block at m0 with its terms terms, however many: two running sums keep two
-// additions in flight.
-template <int W>
-ALWAYS_INLINE void block_sum(typename Vector_of<W>::type &sum, int m0, int i, int terms)
+// The pass by chains of blocks: the blocks of W entries that start at multiples of W, from
+// the block that holds n down to the block that holds i, each the sum of all its terms. Term
+// k of the block at m0 is the window from m0 - k*i, and the block has every term with a lane
+// at or above entry 0: k from 0 to (m0 + W - 1) / i. Each window is loaded once for several
+// blocks. Blocks L = lcm(W, i) apart have the same windows: term k of the block at
+// m0 - L is the window from m0 - L - k*i = m0 - (k + D)*i, D = L / i, term k + D of the block
+// at m0. So a group of R blocks m0, m0 - L, ..., m0 - (R - 1)*L loads window k, from
+// m0 - k*i, once for k = 0, 1, ... up to the top block's last term, and adds it into the sum
+// of every block r with r*D <= k: block r gets its terms 0, 1, ... each once, and all of
+// them, its last being the top block's last less r*D. Each block has sums of its own (two
+// in a small group, for more additions in flight); only the loads are shared.
+template <int W, int R, int D>
+ALWAYS_INLINE void group_of_blocks(const uint64_t *from, uint64_t *to, int m0, int i,
+                                   int terms)
 {
-    typename Vector_of<W>::type other = {};
-    load<W>(sum, a + m0);
-    int k = 1;
-    for (; k + 1 < terms; k += 2) {
-        add_load<W>(sum, a + m0 - k * i);
-        add_load<W>(other, a + m0 - (k + 1) * i);
+    typedef typename Vector_of<W>::type V;
+    constexpr int sets = R < 4 ? 2 : 1;
+    V sums[sets][R], window, next;
+    const uint64_t *top = from + m0;
+#pragma GCC unroll 32
+    for (int k = 0; k <= (R - 1) * D; ++k) { // the windows not every block has
+        load<W>(window, top - k * i);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            if (r * D == k)
+                sums[0][r] = window;
+            else if (r * D < k)
+                add_term<W>(sums[0][r], window);
+        }
     }
-    if (k < terms)
-        add_load<W>(sum, a + m0 - k * i);
-    sum += other;
+    if constexpr (sets == 2)
+        for (V &sum : sums[1])
+            sum = V{};
+    int k = (R - 1) * D + 1;
+    for (; k + 1 < terms; k += 2) {
+        load<W>(window, top - k * i);
+        load<W>(next, top - (k + 1) * i);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            add_term<W>(sums[0][r], window);
+            add_term<W>(sums[sets - 1][r], next);
+        }
+    }
+    if (k < terms) {
+        load<W>(window, top - k * i);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+            add_term<W>(sums[0][r], window);
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+        if constexpr (sets == 2)
+            add_term<W>(sums[0][r], sums[1][r]);
+        store<W>(to + m0 - r * D * i, sums[0][r]);
+    }
 }
 
-// The lowest block with `terms` terms, the lowest whose top entry reaches (terms - 1) * i;
-// the blocks from there up to the lowest with terms + 1 have exactly `terms`.
+// A group of `count` blocks, R at most.
+template <int W, int R, int D>
+ALWAYS_INLINE void group_of_at_most(int count, const uint64_t *from, uint64_t *to, int m0,
+                                    int i, int terms)
+{
+    if constexpr (R > 1) {
+        if (count < R)
+            return group_of_at_most<W, R - 1, D>(count, from, to, m0, i, terms);
+    }
+    group_of_blocks<W, R, D>(from, to, m0, i, terms);
+}
+
+// The blocks from the one that holds n down to the one that holds i, as L / W chains of
+// blocks L apart, each from its top block down in groups of as many blocks as the registers
+// hold (the windows of the group's first (R - 1) * D terms being straight code, kept short).
+template <int W, int D>
+ALWAYS_INLINE void pass_by_chains_of_blocks(const uint64_t *from, uint64_t *to, int n, int i)
+{
+    constexpr int R = std::min(most_sums, (W == 8 ? 32 : 16) / D);
+    const int top = n / W * W, lowest = i / W * W, L = D * i;
+    for (int m0 = top; m0 > top - L && m0 >= lowest; m0 -= W) {
+        int m = m0, terms = (m0 + W - 1) / i + 1;
+        for (; m - (R - 1) * L >= lowest; m -= R * L, terms -= R * D)
+            group_of_blocks<W, R, D>(from, to, m, i, terms);
+        if (m >= lowest) // fewer than R blocks left
+            group_of_at_most<W, R - 1, D>((m - lowest) / L + 1, from, to, m, i, terms);
+    }
+}
+
+// The same for D = W / gcd(W, i), a power of two: shared <= D.
+template <int W, int D>
+ALWAYS_INLINE void pass_by_chains_of_blocks_for(int shared, const uint64_t *from,
+                                                uint64_t *to, int n, int i)
+{
+    if constexpr (D > 1) {
+        if (shared < D)
+            return pass_by_chains_of_blocks_for<W, D / 2>(shared, from, to, n, i);
+    }
+    pass_by_chains_of_blocks<W, D>(from, to, n, i);
+}
+
+// The pass by single blocks, where the others do not pay: the same blocks, each loading
+// its own windows, runs of blocks with the same number of terms in straight code. The lowest
+// block with `terms` terms is the lowest whose top entry reaches (terms - 1) * i; the blocks
+// from there up to the lowest with terms + 1 have exactly `terms`.
 template <int W> ALWAYS_INLINE int lowest_block_with(int terms, int i)
 {
     return (terms - 1) * i / W * W;
 }
 
 // The blocks from m0 down that have `terms` terms, then those with fewer, down to the block
-// that holds i, each run in straight code. (Each block from that one up has two terms or
-// more.)
-template <int W, int terms> ALWAYS_INLINE void blocks_down_from(int m0, int i)
+// that holds i (the lowest with two terms), each run in straight code.
+template <int W, int terms>
+ALWAYS_INLINE void blocks_down_from(const uint64_t *from, uint64_t *to, int m0, int i)
 {
     for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W) {
         typename Vector_of<W>::type sum;
-        load<W>(sum, a + m0);
+        load<W>(sum, from + m0);
         for (int k = 1; k < terms; ++k)
-            add_load<W>(sum, a + m0 - k * i);
-        store_in_both_rows<W>(m0, sum);
+            add_load<W>(sum, from + m0 - k * i);
+        store<W>(to + m0, sum);
     }
     if constexpr (terms > 2)
-        blocks_down_from<W, terms - 1>(m0, i);
+        blocks_down_from<W, terms - 1>(from, to, m0, i);
 }
 
-// Blocks with more terms than this are made by the loop of block_sum.
+// Blocks with more terms than this are made by a loop, as a group of one block.
 static const int most_straight_terms = 8;
 
-// One pass for part size i, as the vector passes' contract above says: the watch first,
-// then the blocks from the one that holds n down to the one that holds i, each in both rows
-// as soon as it is made. Returns false, with a unchanged, when the sum into b[n] wraps.
-template <int W> ALWAYS_INLINE bool vector_pass(int n, int i)
+template <int W>
+ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to, int n, int i)
 {
-    static_assert(W - 1 <= zeros_before_a, "the lanes below a[0] read zeros");
-    const int top = n / W * W; // the block that holds n
-    const int top_terms = (top + W - 1) / i + 1;
-    if (sum_for_n_wraps(n, i, top_terms))
-        return false;
-    typename Vector_of<W>::type sum;
-    block_sum<W>(sum, top, i, top_terms);
-    store_top_in_both_rows<W>(top, n, sum);
-
-    // The blocks below, a run of those with the same number of terms at a time.
-    int m0 = top - W;
-    for (int terms = top_terms; terms > most_straight_terms; --terms) {
-        for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W) {
-            block_sum<W>(sum, m0, i, terms);
-            store_in_both_rows<W>(m0, sum);
-        }
+    int m0 = n / W * W;
+    for (int terms = (m0 + W - 1) / i + 1; terms > most_straight_terms; --terms) {
+        for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W)
+            group_of_blocks<W, 1, 1>(from, to, m0, i, terms);
     }
-    blocks_down_from<W, most_straight_terms>(m0, i);
-    return true;
+    blocks_down_from<W, most_straight_terms>(from, to, m0, i);
 }
 
-// The passes for small part sizes in the widest vector, where nearly every term is a load
-// that crosses a cache line: the same blocks with the same terms, but each term put together
-// from the two aligned blocks of a that hold its entries, which are loaded once for all the
-// terms that share them. Term k of a block starts (k*i) mod W entries below an aligned entry,
-// so the shifts repeat every `period` terms (period * i is the first multiple of W): a period
-// of terms from an aligned entry x reads the aligned blocks from x down to the one that
-// holds the first entry of its last term, and its term j is the W entries from x - j*i of
-// two neighbouring ones, the very entries one load from there gives. So every block gets
-// the same sum as in vector_pass, its own terms from a as it was before the pass, and is
-// stored in the same order; the terms of a block that make no whole period are loaded one by
-// one. The watch is that of vector_pass, before any block is stored.
-static constexpr int gcd_of(int x, int y) { return y == 0 ? x : gcd_of(y, x % y); }
-
-// Adds lanes shift.. of the two vectors lower, upper side by side: one shuffle.
-template <int W, int shift>
-ALWAYS_INLINE void add_shifted(typename Vector_of<W>::type &sum,
-                               const typename Vector_of<W>::type &lower,
-                               const typename Vector_of<W>::type &upper)
+// The pass by chains along i, for the part sizes from 8 with few multiples in n: W residues
+// rho..rho + W - 1 below i and the entries j*i above them, j = 1..J. Lane l of output j,
+// entry rho + l + j*i, is the sum of lane l of the windows from rho + j'*i, j' = j, j - 1,
+// ..., 0: its own terms, all of them (the next would be below 0, as rho + l < i). So a chain
+// loads each window once, top down, and adds it into every output above it; output j starts
+// from its own window and adds the lower ones in turn, so no two outputs share a partial
+// sum. The chains start at rho = 0, W, 2W, ... and, where W does not divide i, at i - W,
+// which makes again, the same, the entries it shares with the one before.
+template <int W, int J>
+ALWAYS_INLINE void chain_along(const uint64_t *from, uint64_t *to, int rho, int i)
 {
-    static_assert(W == 8 || W == 4, "a shuffle of two vectors of 8 or 4 entries");
-    if constexpr (W == 8)
-        sum += __builtin_shufflevector(lower, upper, shift, shift + 1, shift + 2, shift + 3,
-                                       shift + 4, shift + 5, shift + 6, shift + 7);
-    else
-        sum += __builtin_shufflevector(lower, upper, shift, shift + 1, shift + 2, shift + 3);
-}
-
-// Adds terms j.. of a period, each to one of two running sums in turn; blocks[c] is the
-// aligned block c*W entries below the period's first entry.
-template <int W, int i, int j>
-ALWAYS_INLINE void add_period_terms(typename Vector_of<W>::type *sums,
-                                    const typename Vector_of<W>::type *blocks)
-{
-    constexpr int period = W / gcd_of(i, W);
-    constexpr int c = (j * i + W - 1) / W; // the block that holds the term's first entry
-    constexpr int shift = c * W - j * i;   // that entry's lane in it
-    if constexpr (shift == 0) {
-        sums[j % 2] += blocks[c];
-    } else {
-        add_shifted<W, shift>(sums[j % 2], blocks[c], blocks[c - 1]);
+    typename Vector_of<W>::type sums[J], window;
+#pragma GCC unroll 16
+    for (int j = J; j >= 0; --j) {
+        load<W>(window, from + rho + j * i);
+#pragma GCC unroll 16
+        for (int above = J; above > j; --above)
+            add_term<W>(sums[above - 1], window);
+        if (j > 0)
+            sums[j - 1] = window;
     }
-    if constexpr (j + 1 < period)
-        add_period_terms<W, i, j + 1>(sums, blocks);
+#pragma GCC unroll 16
+    for (int j = 1; j <= J; ++j)
+        store<W>(to + rho + j * i, sums[j - 1]);
 }
 
-// The sum of the block at m0, its terms by whole periods from the aligned blocks.
-template <int W, int i>
-ALWAYS_INLINE void block_sum_by_periods(typename Vector_of<W>::type &sum, int m0)
+// The chains at rho, rho + W, ... below end, each with `outputs` outputs, J at most.
+template <int W, int J>
+ALWAYS_INLINE void chains_along(int outputs, const uint64_t *from, uint64_t *to, int rho,
+                                int end, int i)
 {
-    typedef typename Vector_of<W>::type V;
-    constexpr int period = W / gcd_of(i, W);
-    constexpr int blocks_a_period = ((period - 1) * i + W - 1) / W + 1;
-    const int terms = (m0 + W - 1) / i + 1;
-    V sums[2] = {V{}, V{}};
-    int k = 0;
-    for (; k + period <= terms; k += period) {
-        const uint64_t *x = a + m0 - k * i;
-        V blocks[blocks_a_period];
-        for (int c = 0; c < blocks_a_period; ++c)
-            load<W>(blocks[c], x - c * W);
-        add_period_terms<W, i, 0>(sums, blocks);
+    if constexpr (J > 1) {
+        if (outputs < J)
+            return chains_along<W, J - 1>(outputs, from, to, rho, end, i);
     }
-    for (; k < terms; ++k)
-        add_load<W>(sums[k % 2], a + m0 - k * i);
-    sum = sums[0] + sums[1];
+    for (; rho < end; rho += W)
+        chain_along<W, J>(from, to, rho, i);
 }
 
-// One pass for part size i with the terms by periods, as above; the blocks and the watch
-// are those of vector_pass.
-template <int W, int i> ALWAYS_INLINE bool pass_by_periods(int n)
+// The outputs a chain holds in registers, with its window, at most.
+static const int most_chain_outputs = 2 * most_sums - 3;
+
+// The chain at rho has (n - rho) / i outputs: n / i up to rho = n - (n / i) * i, one fewer
+// above.
+template <int W>
+ALWAYS_INLINE void pass_by_chains_along(const uint64_t *from, uint64_t *to, int n, int i)
 {
-    static_assert(W <= zeros_before_a, "the aligned block below a[0] is zeros");
+    const int outputs = n / i, whole = i / W * W;
+    const int more = std::min(whole, (n - outputs * i) / W * W + W); // rho below: all outputs
+    chains_along<W, most_chain_outputs>(outputs, from, to, 0, more, i);
+    chains_along<W, most_chain_outputs>(outputs - 1, from, to, more, whole, i);
+    if (whole < i)
+        chains_along<W, most_chain_outputs>((n - i + W) / i, from, to, i - W, i - W + 1, i);
+}
+
+// The sweep of the part sizes from h = n/2 + 1 up, all in one. Pass i >= h adds to entry m
+// one term besides m's own, old[m - i], an entry at most n - h < h that none of these passes
+// changes (each changes the entries from its i up); so that term is from[m - i], from the row
+// the pass for h - 1 left, and after the pass for n entry m is from[m] + from[m - h] + ... +
+// from[0], every term its own. Block m0 is from[m0] plus the windows from s = m0 - h down to
+// 1 - W (window s is term i = m0 - s of every lane; lanes below i read zeros, and i above n
+// reaches only lanes past n). R blocks in a row share windows: block r, at m0 + W*r, takes
+// those from s = m0 + W*r - h down, each into a sum of its own.
+// The watch is exact: the sum for n is p(n), and every partial sum of every entry is at most
+// its count, p(m), so at most p(n); the side sum of n's terms in 128 bits says if p(n) fits.
+template <int W, int R>
+ALWAYS_INLINE void sweep_blocks(const uint64_t *from, uint64_t *to, int m0, int h)
+{
+    typename Vector_of<W>::type sums[R], window;
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+        load<W>(sums[r], from + m0 + W * r);
+    int s = m0 + W * (R - 1) - h;
+#pragma GCC unroll 64
+    for (int t = 0; t < W * (R - 1) && s >= 1 - W; ++t, --s) { // the upper blocks' only
+        load<W>(window, from + s);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+            if (W * r >= W * (R - 1) - t)
+                add_term<W>(sums[r], window);
+    }
+    for (; s >= 1 - W; --s) {
+        load<W>(window, from + s);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+            add_term<W>(sums[r], window);
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+        store<W>(to + m0 + W * r, sums[r]);
+}
+
+template <int W> ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h)
+{
     const int top = n / W * W;
-    if (sum_for_n_wraps(n, i, (top + W - 1) / i + 1))
-        return false;
-    typename Vector_of<W>::type sum;
-    block_sum_by_periods<W, i>(sum, top);
-    store_top_in_both_rows<W>(top, n, sum);
-    for (int m0 = top - W; m0 >= i / W * W; m0 -= W) {
-        block_sum_by_periods<W, i>(sum, m0);
-        store_in_both_rows<W>(m0, sum);
-    }
-    return true;
+    int m0 = h / W * W;
+    for (; m0 + W * (most_sums - 1) <= top; m0 += W * most_sums)
+        sweep_blocks<W, most_sums>(from, to, m0, h);
+    for (; m0 <= top; m0 += W)
+        sweep_blocks<W, 1>(from, to, m0, h);
 }
 
-// The part sizes whose passes go by periods, where that was measured to pay: with 8 entries
-// a vector 2, 3, 4 and 6 (from 5 up the blocks of a period and the shuffles' lane lists
-// crowd the registers, and the code of more such passes no longer stays in the processor's
-// caches between calls); with 4 entries 2 and 3, where a shift takes one or two shuffles.
-// With 2 entries a load crosses a cache line once in 8 terms at most: no pass by periods.
-static constexpr bool goes_by_periods(int W, int i)
+// Where each kind pays: the chains along i from this i, where n has few multiples of i; the
+// chains of blocks where a chain has this many blocks at least; else single blocks.
+static const int chains_along_from = 8;
+static const int fewest_blocks_a_chain = 4;
+
+template <int W>
+ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
 {
-    return W == 8 ? i == 2 || i == 3 || i == 4 || i == 6 : W == 4 ? i == 2 || i == 3 : false;
-}
-static const int periods_below = 7; // above every part size that goes by periods
-
-// The passes for part sizes from i up to periods_below - 1, or to n; false when one wraps.
-template <int W, int i> ALWAYS_INLINE bool passes_by_periods_from(int n)
-{
-    if (i > n)
-        return true;
-    if (!(goes_by_periods(W, i) ? pass_by_periods<W, i>(n) : vector_pass<W>(n, i)))
-        return false;
-    if constexpr (i + 1 < periods_below)
-        return passes_by_periods_from<W, i + 1>(n);
-    return true;
+    const int shared = W >> std::min(__builtin_ctz(i), __builtin_ctz(W)); // W / gcd(W, i)
+    const int blocks = n / W - i / W;
+    if (i >= chains_along_from && n / i <= most_chain_outputs)
+        pass_by_chains_along<W>(from, to, n, i);
+    else if ((fewest_blocks_a_chain - 1) * shared * i <= blocks * W)
+        pass_by_chains_of_blocks_for<W, W>(shared, from, to, n, i);
+    else
+        pass_by_blocks<W>(from, to, n, i);
 }
 
+// The passes for i = 2 up to n/2, the rows taking turns, then the sweep of the rest; p(n)
+// goes into a[n]. False when a sum for n wraps.
 template <int W> ALWAYS_INLINE bool vector_fill_rows(int n)
 {
-    int i = 2;
-    if constexpr (goes_by_periods(W, 2)) {
-        if (!passes_by_periods_from<W, 2>(n))
+    static_assert(W <= widest_vector, "the lanes below entry 0 read zeros");
+    uint64_t *from = a, *to = b;
+    const int h = n / 2 + 1;
+    for (int i = 2; i < h; ++i) {
+        if (side_sum_wraps(from, n, n - i, i))
             return false;
-        i = periods_below;
+        vector_pass<W>(from, to, n, i);
+        to[i - 1] = from[i - 1];
+        std::swap(from, to);
     }
-    for (; i <= n; ++i) {
-        if (!vector_pass<W>(n, i))
+    if (n >= 2) {
+        if (side_sum_wraps(from, n, n - h, 1))
             return false;
+        sweep<W>(from, to, n, h);
+        a[n] = to[n];
     }
     return true;
 }
@@ -572,7 +665,7 @@ uint64_t Integer_Divide_M(int n)
         return 0;
     }
 
-    for (int m = 0; m <= n; ++m) {
+    for (int m = 0; m < n + widest_vector; ++m) {
         a[m] = 1; // with parts of size 1 only, every m has one partition
         b[m] = 1;
     }
