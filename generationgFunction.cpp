@@ -271,10 +271,11 @@ template <int W> ALWAYS_INLINE void store(uint64_t *p, const typename Vector_of<
 
 // What a register of the 8-lane code's unit holds: 64 bytes with AVX-512, 32 in the build
 // for the tests that compiles that code for AVX2 (EIGHT_LANES_ON_AVX2, at fill_rows_avx512).
+// clang has no use for it: its asm takes a vector that wide through memory (add_term).
 #ifdef EIGHT_LANES_ON_AVX2
-static constexpr int eight_lane_register_bytes = 32;
+[[maybe_unused]] static constexpr int eight_lane_register_bytes = 32;
 #else
-static constexpr int eight_lane_register_bytes = 64;
+[[maybe_unused]] static constexpr int eight_lane_register_bytes = 64;
 #endif
 
 // sum += term, an addition of its own (see above), made in a local: an asm operand that is
