@@ -181,9 +181,8 @@ static void report_overflow()
 // lanes, so nothing is carried from one call to the next; the rows bound n to 999, and every
 // n from 417 up overflows anyway. Before each row lie zeros that nothing writes, as many as
 // the widest vector has entries: the vector passes read them in the lanes of a term that
-// reach below entry 0, where they add nothing. (b comes first: with b just after a the plain
-// passes ran 2 to 3% slower, likely because their stores into b then share the low 12 address
-// bits with loads from a a few entries on.)
+// reach below entry 0, where they add nothing. (b comes first: after a, the plain passes ran
+// 2 to 3% slower, likely as their stores into b shared the low 12 address bits with loads.)
 static const int row_size = 1000;
 static const int widest_vector = 8;
 struct Counter_rows {
@@ -248,10 +247,9 @@ static bool fill_rows_plain(int n)
 //   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
 //   summed without checks, and a pass that wraps returns before it writes.
 //
-// No helper takes or gives a vector by value: a vector argument wider than 16 bytes has had
-// its calling convention changed between GCC versions, and GCC notes that at every such
-// helper even though all of them are always inlined into the function of their width, where
-// no vector crosses a call; that note is not one a diagnostic pragma controls.
+// No helper takes or gives a vector by value: the calling convention of a vector wider than
+// 16 bytes changed between GCC versions, and GCC notes that at every such helper, though all
+// are inlined into the function of their width; no diagnostic pragma controls that note.
 
 template <int W> struct Vector_of {
     typedef uint64_t type __attribute__((vector_size(8 * W), aligned(8), may_alias));
@@ -269,12 +267,14 @@ template <int W> ALWAYS_INLINE void store(uint64_t *p, const typename Vector_of<
     *reinterpret_cast<typename Vector_of<W>::type *>(p) = v;
 }
 
-// What a register of the 8-lane code's unit holds: 64 bytes with AVX-512, 32 in the build
-// for the tests that compiles that code for AVX2 (EIGHT_LANES_ON_AVX2, at fill_rows_avx512).
-// clang has no use for it: its asm takes a vector that wide through memory (add_term).
+// The 8-lane code's unit and the bytes of its registers (for GCC): AVX-512, 64. A build for
+// the tests alone (-DEIGHT_LANES_ON_AVX2) compiles the very same code for AVX2, 32, and runs
+// it where AVX2 is, so that it is proved on processors without AVX-512 too.
 #ifdef EIGHT_LANES_ON_AVX2
+#define EIGHT_LANE_UNIT "avx2"
 [[maybe_unused]] static constexpr int eight_lane_register_bytes = 32;
 #else
+#define EIGHT_LANE_UNIT "avx512f"
 [[maybe_unused]] static constexpr int eight_lane_register_bytes = 64;
 #endif
 
@@ -399,10 +399,9 @@ template <int W, int R, int D>
 ALWAYS_INLINE void group_of_at_most(int count, const uint64_t *from, uint64_t *to, int m0,
                                     int i, int terms)
 {
-    if constexpr (R > 1) {
+    if constexpr (R > 1)
         if (count < R)
             return group_of_at_most<W, R - 1, D>(count, from, to, m0, i, terms);
-    }
     group_of_blocks<W, R, D>(from, to, m0, i, terms);
 }
 
@@ -428,10 +427,9 @@ template <int W, int D>
 ALWAYS_INLINE void pass_by_chains_of_blocks_for(int shared, const uint64_t *from,
                                                 uint64_t *to, int n, int i)
 {
-    if constexpr (D > 1) {
+    if constexpr (D > 1)
         if (shared < D)
             return pass_by_chains_of_blocks_for<W, D / 2>(shared, from, to, n, i);
-    }
     pass_by_chains_of_blocks<W, D>(from, to, n, i);
 }
 
@@ -505,10 +503,9 @@ template <int W, int J>
 ALWAYS_INLINE void chains_along(int outputs, const uint64_t *from, uint64_t *to, int rho,
                                 int end, int i)
 {
-    if constexpr (J > 1) {
+    if constexpr (J > 1)
         if (outputs < J)
             return chains_along<W, J - 1>(outputs, from, to, rho, end, i);
-    }
     for (; rho < end; rho += W)
         chain_along<W, J>(from, to, rho, i);
 }
@@ -622,15 +619,7 @@ template <int W> ALWAYS_INLINE bool vector_fill_rows(int n)
 // NEON, always there on AArch64: two entries a vector.
 static bool fill_rows_neon(int n) { return vector_fill_rows<2>(n); }
 #elif defined(HAVE_VECTOR_PASS)
-// Each x86 width in a function compiled for it; the start of the program picks one. The
-// 8-entry passes are compiled for AVX-512; a build for the tests alone
-// (-DEIGHT_LANES_ON_AVX2) compiles the very same passes for AVX2 and runs them where AVX2
-// is, so that they are proved on processors without AVX-512 as well.
-#ifdef EIGHT_LANES_ON_AVX2
-#define EIGHT_LANE_UNIT "avx2"
-#else
-#define EIGHT_LANE_UNIT "avx512f"
-#endif
+// Each x86 width in a function compiled for it; the start of the program picks one.
 __attribute__((target(EIGHT_LANE_UNIT))) static bool fill_rows_avx512(int n)
 {
     return vector_fill_rows<8>(n);
