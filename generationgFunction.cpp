@@ -177,12 +177,11 @@ static void report_overflow()
 // whatever their order. So only the sum for n is watched, and a pass that wraps stops before
 // it changes the row it reads.
 //
-// The rows. Every call sets entries 0..n itself, and as many past n as the widest vector has
-// lanes, so nothing is carried from one call to the next; the rows bound n to 999, and every
-// n from 417 up overflows anyway. Before each row lie zeros that nothing writes, as many as
-// the widest vector has entries: the vector passes read them in the lanes of a term that
-// reach below entry 0, where they add nothing. (b comes first: after a, the plain passes ran
-// 2 to 3% slower, likely as their stores into b shared the low 12 address bits with loads.)
+// The rows. Every call sets entries 0..n itself, and a vector's worth past n, so nothing is
+// carried from one call to the next; the rows bound n to 999, and every n from 417 up
+// overflows anyway. Before each row lie zeros that nothing writes, a vector's worth, which
+// the lanes of a term that reach below entry 0 read and which add nothing. (b comes first:
+// after a, the plain passes ran 2 to 3% slower, likely from 4K aliasing of stores and loads.)
 static const int row_size = 1000;
 static const int widest_vector = 8;
 struct Counter_rows {
@@ -247,9 +246,8 @@ static bool fill_rows_plain(int n)
 //   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
 //   summed without checks, and a pass that wraps returns before it writes.
 //
-// No helper takes or gives a vector by value: the calling convention of a vector wider than
-// 16 bytes changed between GCC versions, and GCC notes that at every such helper, though all
-// are inlined into the function of their width; no diagnostic pragma controls that note.
+// No helper takes or gives a vector by value: GCC notes at every such helper, inlined or not,
+// that the calling convention of vectors wider than 16 bytes changed, and no pragma stops it.
 
 template <int W> struct Vector_of {
     typedef uint64_t type __attribute__((vector_size(8 * W), aligned(8), may_alias));
@@ -267,9 +265,8 @@ template <int W> ALWAYS_INLINE void store(uint64_t *p, const typename Vector_of<
     *reinterpret_cast<typename Vector_of<W>::type *>(p) = v;
 }
 
-// The 8-lane code's unit and the bytes of its registers (for GCC): AVX-512, 64. A build for
-// the tests alone (-DEIGHT_LANES_ON_AVX2) compiles the very same code for AVX2, 32, and runs
-// it where AVX2 is, so that it is proved on processors without AVX-512 too.
+// The 8-lane code's unit and its registers' bytes (for GCC): AVX-512, 64; AVX2, 32, in the
+// tests' build (-DEIGHT_LANES_ON_AVX2) that proves the same code where AVX-512 is not.
 #ifdef EIGHT_LANES_ON_AVX2
 #define EIGHT_LANE_UNIT "avx2"
 [[maybe_unused]] static constexpr int eight_lane_register_bytes = 32;
@@ -422,15 +419,18 @@ ALWAYS_INLINE void pass_by_chains_of_blocks(const uint64_t *from, uint64_t *to, 
     }
 }
 
-// The same for D = W / gcd(W, i), a power of two: shared <= D.
-template <int W, int D>
-ALWAYS_INLINE void pass_by_chains_of_blocks_for(int shared, const uint64_t *from,
-                                                uint64_t *to, int n, int i)
+// The same for D = W / gcd(W, i), a power of two up to W: 1, 2, 4 or 8.
+template <int W>
+ALWAYS_INLINE void pass_by_chains_of_blocks_for(int D, const uint64_t *from, uint64_t *to,
+                                                int n, int i)
 {
-    if constexpr (D > 1)
-        if (shared < D)
-            return pass_by_chains_of_blocks_for<W, D / 2>(shared, from, to, n, i);
-    pass_by_chains_of_blocks<W, D>(from, to, n, i);
+    if (D == 1)
+        return pass_by_chains_of_blocks<W, 1>(from, to, n, i);
+    if (D == 2 || W == 2)
+        return pass_by_chains_of_blocks<W, 2>(from, to, n, i);
+    if (D == 4 || W == 4)
+        return pass_by_chains_of_blocks<W, std::min(W, 4)>(from, to, n, i);
+    pass_by_chains_of_blocks<W, std::min(W, 8)>(from, to, n, i);
 }
 
 // The pass by single blocks, where the others do not pay: the same blocks, each loading
@@ -586,7 +586,7 @@ ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
     if (i >= chains_along_from && n / i <= most_chain_outputs)
         pass_by_chains_along<W>(from, to, n, i);
     else if ((fewest_blocks_a_chain - 1) * shared * i <= blocks * W)
-        pass_by_chains_of_blocks_for<W, W>(shared, from, to, n, i);
+        pass_by_chains_of_blocks_for<W>(shared, from, to, n, i);
     else
         pass_by_blocks<W>(from, to, n, i);
 }
