@@ -53,6 +53,7 @@
 #include <cwchar>
 #include <initializer_list>
 #include <iostream>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -223,104 +224,19 @@ static bool fill_rows_plain(int n)
 #define HAVE_VECTOR_PASS 1
 
 // The vector passes: the same sums, W consecutive entries at a time in one vector (GCC's
-// vector extension, also in clang), compiled once for each width the processor may have.
-// Each pass reads the row `from` and writes the row `to`, and the next pass reads `to`.
-// What every kind of pass below promises:
-//
-// - Each entry m it writes, from i up to n, is the sum of its own terms from[m - k*i], all
-//   read from `from`, which no pass writes while another reads it. A window, one load of W
-//   entries, is a term for W lanes; where m - k*i is below 0 it reads the zeros before the
-//   row, which add nothing, so every lane gets exactly its own terms. Lanes past n get sums
-//   of entries past n, which no entry up to n reads.
-// - The entries below i are right already: the row was written last by the pass for i - 2,
-//   which left p(m) in its entries up to i - 2 (m has no part above m), and the pass copies
-//   p(i - 1) from `from`. A block's lanes below i have one term, from[m] = p(m).
-// - Every addition goes through add_term, whose empty asm makes the sum it leaves opaque to
-//   the compiler. Without it GCC -O3 added two windows once and put that sum into several
-//   blocks (9 vector additions where 16 were needed): a sum made for one entry used for
-//   another. bench/count_additions.py counts the vector additions the machine makes for one
-//   n against the sums' own count.
-// - The watch: before the pass, the sum for n is made on the side, one entry at a time, with
-//   a count of the times its 64-bit running sum wraps, which makes it exact in 128 bits (at
-//   most 1000 terms below 2^64 each cannot reach 2^128). The count is not zero exactly when
-//   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
-//   summed without checks, and a pass that wraps returns before it writes.
-//
-// No helper takes or gives a vector by value: GCC notes at every such helper, inlined or not,
-// that the calling convention of vectors wider than 16 bytes changed, and no pragma stops it.
-
-template <int W> struct Vector_of {
-    typedef uint64_t type __attribute__((vector_size(8 * W), aligned(8), may_alias));
-};
-
-#define ALWAYS_INLINE inline __attribute__((always_inline))
-
-template <int W> ALWAYS_INLINE void load(typename Vector_of<W>::type &v, const uint64_t *p)
-{
-    v = *reinterpret_cast<const typename Vector_of<W>::type *>(p);
-}
-
-template <int W> ALWAYS_INLINE void store(uint64_t *p, const typename Vector_of<W>::type &v)
-{
-    *reinterpret_cast<typename Vector_of<W>::type *>(p) = v;
-}
-
-// The 8-lane code's unit and its registers' bytes (for GCC): AVX-512, 64; AVX2, 32, in the
-// tests' build (-DEIGHT_LANES_ON_AVX2) that proves the same code where AVX-512 is not.
-#ifdef EIGHT_LANES_ON_AVX2
-#define EIGHT_LANE_UNIT "avx2"
-[[maybe_unused]] static constexpr int eight_lane_register_bytes = 32;
-#else
-#define EIGHT_LANE_UNIT "avx512f"
-[[maybe_unused]] static constexpr int eight_lane_register_bytes = 64;
-#endif
-
-// sum += term, an addition of its own (see above), made in a local: an asm operand that is
-// an element of an array keeps the array in memory. A vector wider than the unit's
-// registers is two of them; clang checks asm operands against the processor of the whole
-// file, so there a vector wider than 16 bytes goes through memory.
-template <int W>
-ALWAYS_INLINE void add_term(typename Vector_of<W>::type &sum,
-                            const typename Vector_of<W>::type &term)
-{
-    typename Vector_of<W>::type result = sum + term;
-#if defined(__aarch64__)
-    __asm__("" : "+w"(result));
-#elif defined(__clang__)
-    if constexpr (8 * W > 16)
-        __asm__("" : "+m"(result));
-    else
-        __asm__("" : "+x"(result));
-#else
-    if constexpr (8 * W > (W == 8 ? eight_lane_register_bytes : 8 * W)) {
-        auto *halves = reinterpret_cast<typename Vector_of<W / 2>::type *>(&result);
-        __asm__("" : "+v"(halves[0]), "+v"(halves[1]));
-    } else {
-        __asm__("" : "+v"(result));
-    }
-#endif
-    sum = result;
-}
-
-template <int W>
-ALWAYS_INLINE void add_load(typename Vector_of<W>::type &sum, const uint64_t *p)
-{
-    typename Vector_of<W>::type term;
-    load<W>(term, p);
-    add_term<W>(sum, term);
-}
-
-// Registers enough for this many sums at once (eight vector registers in 32-bit x86).
-#if defined(__i386__)
-static constexpr int most_sums = 4;
-#else
-static constexpr int most_sums = 8;
-#endif
+// vector extension, also in clang). Their text, vector_passes.h, is written once and
+// included below once for each width the processor family has, each time in a namespace of
+// the width's own and between pragmas that compile every function defined there for the
+// width's unit: #pragma GCC target under GCC, #pragma clang attribute under clang, which
+// checks the registers an asm may use against the function that holds the asm. The start
+// of the program picks one width, WIDTH::fill_rows, from the table of variants.
 
 // True when row[n] + row[first] + row[first - step] + ... (down to 0) is past 2^64 - 1: the
-// watch above. No term is above row[n], since the counts grow with m, so when the number of
-// terms times row[n] fits in 64 bits no addition can wrap and the side sum is skipped.
-static ALWAYS_INLINE bool side_sum_wraps(const uint64_t *row, int n, int first, int step)
+// watch (see vector_passes.h). No term is above row[n], since the counts grow with m, so when
+// the number of terms times row[n] fits in 64 bits no addition can wrap and the side sum is
+// skipped.
+__attribute__((noinline)) static bool side_sum_wraps(const uint64_t *row, int n, int first,
+                                                   int step)
 {
     uint64_t bound;
     if (!__builtin_mul_overflow(row[n], static_cast<uint64_t>(first / step + 2), &bound))
@@ -334,304 +250,68 @@ static ALWAYS_INLINE bool side_sum_wraps(const uint64_t *row, int n, int first, 
     return wraps != 0;
 }
 
-// The pass by chains of blocks: the blocks of W entries that start at multiples of W, from
-// the block that holds n down to the block that holds i, each the sum of all its terms. Term
-// k of the block at m0 is the window from m0 - k*i, and the block has every term with a lane
-// at or above entry 0: k from 0 to (m0 + W - 1) / i. Each window is loaded once for several
-// blocks. Blocks L = lcm(W, i) apart have the same windows: term k of the block at
-// m0 - L is the window from m0 - L - k*i = m0 - (k + D)*i, D = L / i, term k + D of the block
-// at m0. So a group of R blocks m0, m0 - L, ..., m0 - (R - 1)*L loads window k, from
-// m0 - k*i, once for k = 0, 1, ... up to the top block's last term, and adds it into the sum
-// of every block r with r*D <= k: block r gets its terms 0, 1, ... each once, and all of
-// them, its last being the top block's last less r*D. Each block has sums of its own (two
-// in a small group, for more additions in flight); only the loads are shared.
-template <int W, int R, int D>
-ALWAYS_INLINE void group_of_blocks(const uint64_t *from, uint64_t *to, int m0, int i,
-                                   int terms)
-{
-    typedef typename Vector_of<W>::type V;
-    constexpr int sets = R < 4 ? 2 : 1;
-    V sums[sets][R], window, next;
-    const uint64_t *top = from + m0;
-#pragma GCC unroll 32
-    for (int k = 0; k <= (R - 1) * D; ++k) { // the windows not every block has
-        load<W>(window, top - k * i);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) {
-            if (r * D == k)
-                sums[0][r] = window;
-            else if (r * D < k)
-                add_term<W>(sums[0][r], window);
-        }
-    }
-    if constexpr (sets == 2)
-        for (V &sum : sums[1])
-            sum = V{};
-    int k = (R - 1) * D + 1;
-    for (; k + 1 < terms; k += 2) {
-        load<W>(window, top - k * i);
-        load<W>(next, top - (k + 1) * i);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) {
-            add_term<W>(sums[0][r], window);
-            add_term<W>(sums[sets - 1][r], next);
-        }
-    }
-    if (k < terms) {
-        load<W>(window, top - k * i);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r)
-            add_term<W>(sums[0][r], window);
-    }
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r) {
-        if constexpr (sets == 2)
-            add_term<W>(sums[0][r], sums[1][r]);
-        store<W>(to + m0 - r * D * i, sums[0][r]);
-    }
-}
-
-// A group of `count` blocks, R at most.
-template <int W, int R, int D>
-ALWAYS_INLINE void group_of_at_most(int count, const uint64_t *from, uint64_t *to, int m0,
-                                    int i, int terms)
-{
-    if constexpr (R > 1)
-        if (count < R)
-            return group_of_at_most<W, R - 1, D>(count, from, to, m0, i, terms);
-    group_of_blocks<W, R, D>(from, to, m0, i, terms);
-}
-
-// The blocks from the one that holds n down to the one that holds i, as L / W chains of
-// blocks L apart, each from its top block down in groups of as many blocks as the registers
-// hold (the windows of the group's first (R - 1) * D terms being straight code, kept short).
-template <int W, int D>
-ALWAYS_INLINE void pass_by_chains_of_blocks(const uint64_t *from, uint64_t *to, int n, int i)
-{
-    constexpr int R = std::min(most_sums, (W == 8 ? 32 : 16) / D);
-    const int top = n / W * W, lowest = i / W * W, L = D * i;
-    for (int m0 = top; m0 > top - L && m0 >= lowest; m0 -= W) {
-        int m = m0, terms = (m0 + W - 1) / i + 1;
-        for (; m - (R - 1) * L >= lowest; m -= R * L, terms -= R * D)
-            group_of_blocks<W, R, D>(from, to, m, i, terms);
-        if (m >= lowest) // fewer than R blocks left
-            group_of_at_most<W, R - 1, D>((m - lowest) / L + 1, from, to, m, i, terms);
-    }
-}
-
-// The same for D = W / gcd(W, i), a power of two up to W: 1, 2, 4 or 8.
-template <int W>
-ALWAYS_INLINE void pass_by_chains_of_blocks_for(int D, const uint64_t *from, uint64_t *to,
-                                                int n, int i)
-{
-    if (D == 1)
-        return pass_by_chains_of_blocks<W, 1>(from, to, n, i);
-    if (D == 2 || W == 2)
-        return pass_by_chains_of_blocks<W, 2>(from, to, n, i);
-    if (D == 4 || W == 4)
-        return pass_by_chains_of_blocks<W, std::min(W, 4)>(from, to, n, i);
-    pass_by_chains_of_blocks<W, std::min(W, 8)>(from, to, n, i);
-}
-
-// The pass by single blocks, where the others do not pay: the same blocks, each loading
-// its own windows, runs of blocks with the same number of terms in straight code. The lowest
-// block with `terms` terms is the lowest whose top entry reaches (terms - 1) * i; the blocks
-// from there up to the lowest with terms + 1 have exactly `terms`.
-template <int W> ALWAYS_INLINE int lowest_block_with(int terms, int i)
-{
-    return (terms - 1) * i / W * W;
-}
-
-// The blocks from m0 down that have `terms` terms, then those with fewer, down to the block
-// that holds i (the lowest with two terms), each run in straight code.
-template <int W, int terms>
-ALWAYS_INLINE void blocks_down_from(const uint64_t *from, uint64_t *to, int m0, int i)
-{
-    for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W) {
-        typename Vector_of<W>::type sum;
-        load<W>(sum, from + m0);
-        for (int k = 1; k < terms; ++k)
-            add_load<W>(sum, from + m0 - k * i);
-        store<W>(to + m0, sum);
-    }
-    if constexpr (terms > 2)
-        blocks_down_from<W, terms - 1>(from, to, m0, i);
-}
-
-// Blocks with more terms than this are made by a loop, as a group of one block.
-static const int most_straight_terms = 8;
-
-template <int W>
-ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to, int n, int i)
-{
-    int m0 = n / W * W;
-    for (int terms = (m0 + W - 1) / i + 1; terms > most_straight_terms; --terms) {
-        for (const int lowest = lowest_block_with<W>(terms, i); m0 >= lowest; m0 -= W)
-            group_of_blocks<W, 1, 1>(from, to, m0, i, terms);
-    }
-    blocks_down_from<W, most_straight_terms>(from, to, m0, i);
-}
-
-// The pass by chains along i, for the part sizes from 8 with few multiples in n: W residues
-// rho..rho + W - 1 below i and the entries j*i above them, j = 1..J. Lane l of output j,
-// entry rho + l + j*i, is the sum of lane l of the windows from rho + j'*i, j' = j, j - 1,
-// ..., 0: its own terms, all of them (the next would be below 0, as rho + l < i). So a chain
-// loads each window once, top down, and adds it into every output above it; output j starts
-// from its own window and adds the lower ones in turn, so no two outputs share a partial
-// sum. The chains start at rho = 0, W, 2W, ... and, where W does not divide i, at i - W,
-// which makes again, the same, the entries it shares with the one before.
-template <int W, int J>
-ALWAYS_INLINE void chain_along(const uint64_t *from, uint64_t *to, int rho, int i)
-{
-    typename Vector_of<W>::type sums[J], window;
-#pragma GCC unroll 16
-    for (int j = J; j >= 0; --j) {
-        load<W>(window, from + rho + j * i);
-#pragma GCC unroll 16
-        for (int above = J; above > j; --above)
-            add_term<W>(sums[above - 1], window);
-        if (j > 0)
-            sums[j - 1] = window;
-    }
-#pragma GCC unroll 16
-    for (int j = 1; j <= J; ++j)
-        store<W>(to + rho + j * i, sums[j - 1]);
-}
-
-// The chains at rho, rho + W, ... below end, each with `outputs` outputs, J at most.
-template <int W, int J>
-ALWAYS_INLINE void chains_along(int outputs, const uint64_t *from, uint64_t *to, int rho,
-                                int end, int i)
-{
-    if constexpr (J > 1)
-        if (outputs < J)
-            return chains_along<W, J - 1>(outputs, from, to, rho, end, i);
-    for (; rho < end; rho += W)
-        chain_along<W, J>(from, to, rho, i);
-}
-
-// The outputs a chain holds in registers, with its window, at most.
-static const int most_chain_outputs = 2 * most_sums - 3;
-
-// The chain at rho has (n - rho) / i outputs: n / i up to rho = n - (n / i) * i, one fewer
-// above.
-template <int W>
-ALWAYS_INLINE void pass_by_chains_along(const uint64_t *from, uint64_t *to, int n, int i)
-{
-    const int outputs = n / i, whole = i / W * W;
-    const int more = std::min(whole, (n - outputs * i) / W * W + W); // rho below: all outputs
-    chains_along<W, most_chain_outputs>(outputs, from, to, 0, more, i);
-    chains_along<W, most_chain_outputs>(outputs - 1, from, to, more, whole, i);
-    if (whole < i)
-        chains_along<W, most_chain_outputs>((n - i + W) / i, from, to, i - W, i - W + 1, i);
-}
-
-// The sweep of the part sizes from h = n/2 + 1 up, all in one. Pass i >= h adds to entry m
-// one term besides m's own, old[m - i], an entry at most n - h < h that none of these passes
-// changes (each changes the entries from its i up); so that term is from[m - i], from the row
-// the pass for h - 1 left, and after the pass for n entry m is from[m] + from[m - h] + ... +
-// from[0], every term its own. Block m0 is from[m0] plus the windows from s = m0 - h down to
-// 1 - W (window s is term i = m0 - s of every lane; lanes below i read zeros, and i above n
-// reaches only lanes past n). R blocks in a row share windows: block r, at m0 + W*r, takes
-// those from s = m0 + W*r - h down, each into a sum of its own.
-// The watch is exact: the sum for n is p(n), and every partial sum of every entry is at most
-// its count, p(m), so at most p(n); the side sum of n's terms in 128 bits says if p(n) fits.
-template <int W, int R>
-ALWAYS_INLINE void sweep_blocks(const uint64_t *from, uint64_t *to, int m0, int h)
-{
-    typename Vector_of<W>::type sums[R], window;
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r)
-        load<W>(sums[r], from + m0 + W * r);
-    int s = m0 + W * (R - 1) - h;
-#pragma GCC unroll 64
-    for (int t = 0; t < W * (R - 1) && s >= 1 - W; ++t, --s) { // the upper blocks' only
-        load<W>(window, from + s);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r)
-            if (W * r >= W * (R - 1) - t)
-                add_term<W>(sums[r], window);
-    }
-    for (; s >= 1 - W; --s) {
-        load<W>(window, from + s);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r)
-            add_term<W>(sums[r], window);
-    }
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r)
-        store<W>(to + m0 + W * r, sums[r]);
-}
-
-template <int W> ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h)
-{
-    const int top = n / W * W;
-    int m0 = h / W * W;
-    for (; m0 + W * (most_sums - 1) <= top; m0 += W * most_sums)
-        sweep_blocks<W, most_sums>(from, to, m0, h);
-    for (; m0 <= top; m0 += W)
-        sweep_blocks<W, 1>(from, to, m0, h);
-}
-
-// Where each kind pays: the chains along i from this i, where n has few multiples of i; the
-// chains of blocks where a chain has this many blocks at least; else single blocks.
-static const int chains_along_from = 8;
-static const int fewest_blocks_a_chain = 4;
-
-template <int W>
-ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
-{
-    const int shared = W >> std::min(__builtin_ctz(i), __builtin_ctz(W)); // W / gcd(W, i)
-    const int blocks = n / W - i / W;
-    if (i >= chains_along_from && n / i <= most_chain_outputs)
-        pass_by_chains_along<W>(from, to, n, i);
-    else if ((fewest_blocks_a_chain - 1) * shared * i <= blocks * W)
-        pass_by_chains_of_blocks_for<W>(shared, from, to, n, i);
-    else
-        pass_by_blocks<W>(from, to, n, i);
-}
-
-// The passes for i = 2 up to n/2, the rows taking turns, then the sweep of the rest; p(n)
-// goes into a[n]. False when a sum for n wraps.
-template <int W> ALWAYS_INLINE bool vector_fill_rows(int n)
-{
-    static_assert(W <= widest_vector, "the lanes below entry 0 read zeros");
-    uint64_t *from = a, *to = b;
-    const int h = n / 2 + 1;
-    for (int i = 2; i < h; ++i) {
-        if (side_sum_wraps(from, n, n - i, i))
-            return false;
-        vector_pass<W>(from, to, n, i);
-        to[i - 1] = from[i - 1];
-        std::swap(from, to);
-    }
-    if (n >= 2) {
-        if (side_sum_wraps(from, n, n - h, 1))
-            return false;
-        sweep<W>(from, to, n, h);
-        a[n] = to[n];
-    }
-    return true;
-}
+// Vectors a pass keeps as sums at once: half the unit's registers, 8 of 16 (x86-64) or of
+// 32 (AArch64), and 4 of the 8 in 32-bit x86.
+#if defined(__i386__)
+static constexpr int most_sums = 4;
+#else
+static constexpr int most_sums = 8;
 #endif
 
-#if defined(HAVE_VECTOR_PASS) && defined(__aarch64__)
-// NEON, always there on AArch64: two entries a vector.
-static bool fill_rows_neon(int n) { return vector_fill_rows<2>(n); }
-#elif defined(HAVE_VECTOR_PASS)
-// Each x86 width in a function compiled for it; the start of the program picks one.
-__attribute__((target(EIGHT_LANE_UNIT))) static bool fill_rows_avx512(int n)
-{
-    return vector_fill_rows<8>(n);
-}
-__attribute__((target("avx2"))) static bool fill_rows_avx2(int n)
-{
-    return vector_fill_rows<4>(n);
-}
-__attribute__((target("sse2"))) static bool fill_rows_sse2(int n)
-{
-    return vector_fill_rows<2>(n);
-}
+#define PRAGMA(text) _Pragma(#text)
+#if defined(__aarch64__)
+// NEON is always there on AArch64: nothing to switch on.
+#define BEGIN_UNIT(unit)
+#define END_UNIT
+#elif defined(__clang__)
+#define BEGIN_UNIT(unit)                                                                    \
+    PRAGMA(clang attribute push(__attribute__((target(unit))), apply_to = function))
+#define END_UNIT PRAGMA(clang attribute pop)
+#else
+#define BEGIN_UNIT(unit) PRAGMA(GCC push_options) PRAGMA(GCC target(unit))
+#define END_UNIT PRAGMA(GCC pop_options)
+#endif
+
+#if defined(__aarch64__)
+namespace neon {
+static constexpr int W = 2;
+#include "vector_passes.h"
+} // namespace neon
+#else
+// The 8-lane code's unit and its registers' bytes: AVX-512, 64; AVX2, 32, in the tests'
+// build (-DEIGHT_LANES_ON_AVX2) that proves the same code where AVX-512 is not.
+#ifdef EIGHT_LANES_ON_AVX2
+#define EIGHT_LANE_UNIT "avx2"
+#define EIGHT_LANE_REGISTER_BYTES 32
+#else
+#define EIGHT_LANE_UNIT "avx512f"
+#define EIGHT_LANE_REGISTER_BYTES 64
+#endif
+
+BEGIN_UNIT(EIGHT_LANE_UNIT)
+namespace avx512 {
+static constexpr int W = 8;
+static constexpr unsigned register_bytes = EIGHT_LANE_REGISTER_BYTES;
+#include "vector_passes.h"
+} // namespace avx512
+END_UNIT
+
+BEGIN_UNIT("avx2")
+namespace avx2 {
+static constexpr int W = 4;
+static constexpr unsigned register_bytes = 32;
+#include "vector_passes.h"
+} // namespace avx2
+END_UNIT
+
+BEGIN_UNIT("sse2")
+namespace sse2 {
+static constexpr int W = 2;
+static constexpr unsigned register_bytes = 16;
+#include "vector_passes.h"
+} // namespace sse2
+END_UNIT
+#endif
 #endif
 
 // The rows are filled by the variant choose_counter_variant() picks at start, from the
@@ -917,11 +597,11 @@ struct Counter_variant {
 
 static const Counter_variant counter_variants[] = {
 #if defined(HAVE_VECTOR_PASS) && defined(__aarch64__)
-    {"neon", fill_rows_neon, [] { return true; }},
+    {"neon", neon::fill_rows, [] { return true; }},
 #elif defined(HAVE_VECTOR_PASS)
-    {"avx512", fill_rows_avx512, [] { return __builtin_cpu_supports(EIGHT_LANE_UNIT) != 0; }},
-    {"avx2", fill_rows_avx2, [] { return __builtin_cpu_supports("avx2") != 0; }},
-    {"sse2", fill_rows_sse2, [] { return __builtin_cpu_supports("sse2") != 0; }},
+    {"avx512", avx512::fill_rows, [] { return __builtin_cpu_supports(EIGHT_LANE_UNIT) != 0; }},
+    {"avx2", avx2::fill_rows, [] { return __builtin_cpu_supports("avx2") != 0; }},
+    {"sse2", sse2::fill_rows, [] { return __builtin_cpu_supports("sse2") != 0; }},
 #endif
     {"plain", fill_rows_plain, [] { return true; }},
 };

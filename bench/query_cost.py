@@ -402,7 +402,8 @@ def main():
     if flint:
         print(f"FLINT arith_number_of_partitions: {args.flint_calls} calls a run, in process, "
               f"CPU time minus an empty loop, best of {args.rounds} runs")
-    print("vs first: the first executable's time over this one's (above 1: faster)")
+    print("vs first: the first executable's time over this one's (above 1: faster), the median "
+          "of the rounds' ratios")
     peers = {"gp numbpart"} if args.gp else set()
     peers |= {"FLINT arith_number_of_partitions"} if flint else set()
     shown = [p.name + (" (CPU time)" if (p.path, "cpu", 0) in samples else "")
@@ -413,27 +414,34 @@ def main():
     lines = {}  # name: {n: seconds a query}, for the picture
     for n in args.n:
         first = None
-        rows = []  # (name, path or "" for a peer, seconds a query)
+        # (name, path or "" for a peer, seconds a query, the figure of each round)
+        rows = []
         for program in programs:
-            rows.append((program.name, program.path,
-                         (pick(samples[(program.path, n)])
-                          - pick(samples[(program.path, 0)])) / queries))
+            busy, idle = samples[(program.path, n)], samples[(program.path, 0)]
+            rows.append((program.name, program.path, (pick(busy) - pick(idle)) / queries,
+                         [(b - i) / queries for b, i in zip(busy, idle)]))
             if (program.path, "cpu", n) in samples:
+                busy = samples[(program.path, "cpu", n)]
+                idle = samples[(program.path, "cpu", 0)]
                 rows.append((program.name + " (CPU time)", program.path,
-                             (min(samples[(program.path, "cpu", n)])
-                              - min(samples[(program.path, "cpu", 0)])) / queries))
+                             (min(busy) - min(idle)) / queries,
+                             [(b - i) / queries for b, i in zip(busy, idle)]))
         if args.gp:
-            rows.append(("gp numbpart", "", min(samples[("gp", n)])))
+            rows.append(("gp numbpart", "", min(samples[("gp", n)]), samples[("gp", n)]))
         if flint:
-            rows.append(("FLINT arith_number_of_partitions", "", min(samples[("flint", n)])))
-        for name, path, per_query in rows:
+            rows.append(("FLINT arith_number_of_partitions", "", min(samples[("flint", n)]),
+                         samples[("flint", n)]))
+        for name, path, per_query, per_round in rows:
             lines.setdefault(name, {})[n] = per_query
             if first is None:
-                first = per_query
+                first = per_round
             is_peer = not path
-            # (For n = 0 the executables' figures are 0 by construction: no ratio.)
-            ratio = (f"{first / per_query:8.2f}x" if per_query > 0 and first > 0
-                     else f"{'-':>9}")
+            # The rounds ran everything back to back, so each round's ratio compares two
+            # figures taken under the same load; their median is the ratio shown. (For n = 0
+            # the executables' figures are 0 by construction: no ratio.)
+            ratios = [f / t for f, t in zip(first, per_round) if f > 0 and t > 0]
+            ratio = (f"{statistics.median(ratios):8.2f}x"
+                     if len(ratios) == len(per_round) else f"{'-':>9}")
             rate = (f"{additions(n) / (per_query * 1e9):8.2f}"
                     if per_query > 0 and not is_peer else f"{'-':>8}")
             count = f"{'-':>10}" if is_peer else f"{additions(n):>10}"

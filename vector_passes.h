@@ -1,0 +1,478 @@
+// The counter's vector passes for one width: W entries a vector.
+//
+// This text is written once for every width. generationgFunction.cpp includes it once for
+// each width the processor family has, inside the width's own namespace (avx512, avx2, sse2,
+// neon), after setting W, the registers' size and most_sums there, and between pragmas that
+// compile every function defined here for the width's unit. So every function below, down
+// to add_term, is compiled for the processor it runs on, under GCC and clang alike, and no
+// function made for one width is ever linked into another: each width's copy has a name of
+// its own. The text includes nothing itself.
+//
+// Each pass reads the row `from` and writes the row `to`; the next pass reads `to`. What
+// every kind of pass promises:
+//
+// - Each entry m it writes, from i up to n, is the sum of its own terms from[m - k*i], all
+//   read from `from`, which no pass writes while another reads it. A window, one load of W
+//   entries, is a term for W lanes; where m - k*i is below 0 it reads the zeros before the
+//   row, which add nothing, so every lane gets exactly its own terms. Lanes past n get sums
+//   of entries past n, which no entry up to n reads.
+// - The entries below i are right already: the row was written last by the pass for i - 2,
+//   which left p(m) in its entries up to i - 2 (m has no part above m), and fill_rows copies
+//   p(i - 1) from `from`. A block's lanes below i have one term, from[m] = p(m).
+// - Every addition goes through add_term, whose empty asm makes the sum it leaves opaque to
+//   the compiler. Without it GCC -O3 added two windows once and put that sum into several
+//   blocks (9 vector additions where 16 were needed): a sum made for one entry used for
+//   another. bench/count_additions.py counts the vector additions the machine makes for one
+//   n against the sums' own count.
+// - The watch: before the pass, the sum for n is made on the side, one entry at a time, with
+//   a count of the times its 64-bit running sum wraps, which makes it exact in 128 bits (at
+//   most 1000 terms below 2^64 each cannot reach 2^128). The count is not zero exactly when
+//   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
+//   summed without checks, and a pass that wraps returns before it writes.
+//
+// Each kind of pass is one function, compiled once; the loop bodies it unrolls are its own.
+// No function takes or gives a vector by value: GCC notes at every such function, inlined or
+// not, that the calling convention of vectors wider than 16 bytes changed.
+
+typedef uint64_t Vector __attribute__((vector_size(8 * W), aligned(8), may_alias));
+
+// Where the kinds of pass take over, and how far their unrolled code goes: what each value
+// switches between, and whether it is needed for the sums to be exact or was measured (the
+// measures: bench/compare_counters.py, on AVX2, AVX-512 and SSE2, n = 100, 200 and 416).
+//
+// Needed: the lanes of a window reach W - 1 entries below entry 0, into the zeros before
+// the rows.
+static_assert(W <= widest_vector, "the lanes below entry 0 read the zeros before the row");
+// Chains along i against chains of blocks: along i from i = 4, where n has few enough
+// multiples of i (below); measured. Needed: a chain along i makes the W residues from rho,
+// all below i, so i is at least W.
+static constexpr int chains_along_from = W > 4 ? W : 4;
+// The outputs a chain along i holds in registers, with the window it adds: all but two of
+// the unit's registers (16 on x86-64: 13; 8 in 32-bit x86: 5); a limit of the registers.
+static constexpr int most_chain_outputs = 2 * most_sums - 3;
+// Chains along i with more outputs than that, made in sets of most_sums, against chains of
+// blocks: measured, by D = W / gcd(W, i), the distance in terms of the blocks that share
+// windows in a chain of blocks. With D = 1 a window is shared by as many blocks as by the
+// outputs of a set, and the chains of blocks stay; with D = 2 the long chains pay from
+// i = 6, with D = 4 and D = 8 from i = 5 (and chains_along_from).
+static constexpr int long_chains_along_from(int D)
+{
+    return D == 1 ? row_size : D == 2 ? 6 : 5;
+}
+// Chains of blocks against single blocks: a chain of blocks L = lcm(W, i) apart where it
+// has at least this many blocks; measured (AVX2, when the chains of blocks were written).
+static constexpr int fewest_blocks_a_chain = 4;
+// A group of R blocks D terms apart unrolls the (R - 1) * D windows its upper blocks take
+// alone; they are kept to this many, 32 with AVX-512 and 16 otherwise: measured.
+static constexpr int most_windows_unrolled = 16;
+
+// The blocks in a group of a chain of blocks whose blocks are D terms apart: as many sums as
+// the registers hold, the unrolled windows kept short, a power of two (the last blocks of a
+// chain go in groups of R/2, R/4, ..., 1).
+static constexpr int blocks_a_group(int D)
+{
+    return most_sums < most_windows_unrolled / D ? most_sums : most_windows_unrolled / D;
+}
+static_assert((most_sums & (most_sums - 1)) == 0 &&
+                  (most_windows_unrolled & (most_windows_unrolled - 1)) == 0,
+              "the groups of blocks halve down to one (D is a power of two)");
+
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+// A function compiled once: never inlined, and never cloned for constant arguments.
+#if defined(__clang__)
+#define ONE_COPY __attribute__((noinline))
+#else
+#define ONE_COPY __attribute__((noinline, noclone))
+#endif
+
+// Makes the compiler hold v in registers, as they are at this point, and forget what it
+// knows of their value. A vector wider than the unit's registers (the 8-lane code compiled
+// for AVX2, in the tests) is two of them.
+static ALWAYS_INLINE void in_registers(Vector &v)
+{
+#if defined(__aarch64__)
+    __asm__("" : "+w"(v));
+#else
+    if constexpr (sizeof(Vector) > register_bytes) {
+        typedef uint64_t Half
+            __attribute__((vector_size(sizeof(Vector) / 2), aligned(8), may_alias));
+        Half *halves = reinterpret_cast<Half *>(&v);
+        __asm__("" : "+v"(halves[0]), "+v"(halves[1]));
+    } else {
+        __asm__("" : "+v"(v));
+    }
+#endif
+}
+
+// v = the window at p, loaded once into registers: the compiler would otherwise load it
+// again as the memory operand of each addition that takes it.
+static ALWAYS_INLINE void load(Vector &v, const uint64_t *p)
+{
+    v = *reinterpret_cast<const Vector *>(p);
+    in_registers(v);
+}
+
+static ALWAYS_INLINE void store(uint64_t *p, const Vector &v)
+{
+    *reinterpret_cast<Vector *>(p) = v;
+}
+
+// sum += term, an addition of its own (see above), made in a local: an asm operand that is
+// an element of an array keeps the array in memory.
+static ALWAYS_INLINE void add_term(Vector &sum, const Vector &term)
+{
+    Vector result = sum + term;
+    in_registers(result);
+    sum = result;
+}
+
+// The pass by chains of blocks: the blocks of W entries that start at multiples of W, from
+// the block that holds n down to the block that holds i, each the sum of all its terms. Term
+// k of the block at m0 is the window from m0 - k*i, and the block has every term with a lane
+// at or above entry 0: k from 0 to (m0 + W - 1) / i. Each window is loaded once for several
+// blocks. Blocks L = lcm(W, i) apart have the same windows: term k of the block at
+// m0 - L is the window from m0 - L - k*i = m0 - (k + D)*i, D = L / i, term k + D of the block
+// at m0. So a group of R blocks m0, m0 - L, ..., m0 - (R - 1)*L loads window k, from
+// m0 - k*i, once for k = 0, 1, ... up to the top block's last term, and adds it into the sum
+// of every block r with r*D <= k: block r gets its terms 0, 1, ... each once, and all of
+// them, its last being the top block's last less r*D. Each block has sums of its own (two
+// in a small group, for more additions in flight); only the loads are shared.
+//
+// The group of R blocks whose top block is at `top` (from + m0), its sums stored from `out`
+// (to + m0) down, the top block having `terms` terms.
+template <int R, int D>
+static ALWAYS_INLINE void group_of_blocks(const uint64_t *top, uint64_t *out, int i, int terms)
+{
+    constexpr int sets = R < 4 ? 2 : 1;
+    Vector sums[sets][R], window, next;
+    const uint64_t *p = top;
+    // Windows 0 to (R - 1) * D, which not every block takes: window r*D is block r's first
+    // term, the D - 1 after it go into blocks 0 to r.
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+        load(sums[0][r], p);
+#pragma GCC unroll 8
+        for (int q = 0; q < r; ++q)
+            add_term(sums[0][q], sums[0][r]);
+        p -= i;
+        if (r < R - 1) {
+#pragma GCC unroll 8
+            for (int d = 1; d < D; ++d) {
+                load(window, p);
+#pragma GCC unroll 8
+                for (int q = 0; q <= r; ++q)
+                    add_term(sums[0][q], window);
+                p -= i;
+            }
+        }
+    }
+    if constexpr (sets == 2)
+        for (Vector &sum : sums[1])
+            sum = Vector{};
+    // The windows every block takes, two a turn.
+    int left = terms - 1 - (R - 1) * D;
+    for (; left >= 2; left -= 2, p -= 2 * i) {
+        load(window, p);
+        load(next, p - i);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            add_term(sums[0][r], window);
+            add_term(sums[sets - 1][r], next);
+        }
+    }
+    if (left == 1) {
+        load(window, p);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+            add_term(sums[0][r], window);
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+        if constexpr (sets == 2)
+            add_term(sums[0][r], sums[1][r]);
+        store(out - r * D * i, sums[0][r]);
+    }
+}
+
+// The last `count` blocks of a chain, fewer than 2 * R, in groups of R, R/2, ..., 1.
+template <int R, int D>
+static ALWAYS_INLINE void last_blocks(int count, const uint64_t *top, uint64_t *out, int i,
+                                      int terms)
+{
+    if (count >= R) {
+        group_of_blocks<R, D>(top, out, i, terms);
+        top -= R * D * i;
+        out -= R * D * i;
+        terms -= R * D;
+        count -= R;
+    }
+    if constexpr (R > 1)
+        last_blocks<R / 2, D>(count, top, out, i, terms);
+}
+
+// The blocks from the one that holds n down to the one that holds i, as L / W chains of
+// blocks L apart, each from its top block down in groups of R.
+template <int D>
+static ALWAYS_INLINE void pass_by_chains_of_blocks(const uint64_t *from,
+                                                               uint64_t *to, int n, int i)
+{
+    constexpr int R = blocks_a_group(D);
+    const int top = n / W * W, lowest = i / W * W, L = D * i;
+    for (int m0 = top; m0 > top - L && m0 >= lowest; m0 -= W) {
+        const uint64_t *p = from + m0;
+        uint64_t *out = to + m0;
+        int blocks = (m0 - lowest) / L + 1, terms = (m0 + W - 1) / i + 1;
+        for (; blocks >= R; blocks -= R, p -= R * L, out -= R * L, terms -= R * D)
+            group_of_blocks<R, D>(p, out, i, terms);
+        if constexpr (R > 1)
+            last_blocks<R / 2, D>(blocks, p, out, i, terms);
+    }
+}
+
+template <int terms>
+static ALWAYS_INLINE void blocks_down_from(const uint64_t *from, uint64_t *to, int m0, int i)
+{
+    for (const int lowest = (terms - 1) * i / W * W; m0 >= lowest; m0 -= W) {
+        Vector sum, window;
+        load(sum, from + m0);
+        for (int k = 1; k < terms; ++k) {
+            load(window, from + m0 - k * i);
+            add_term(sum, window);
+        }
+        store(to + m0, sum);
+    }
+    if constexpr (terms > 2)
+        blocks_down_from<terms - 1>(from, to, m0, i);
+}
+
+// The pass by single blocks, where the others do not pay: the same blocks, each loading its
+// own windows.
+static ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to,
+                                                     int n, int i)
+{
+    int m0 = n / W * W;
+    for (; m0 >= i / W * W; m0 -= W) {
+        const int terms = (m0 + W - 1) / i + 1;
+        if (terms <= 8)
+            break;
+        group_of_blocks<1, 1>(from + m0, to + m0, i, terms);
+    }
+    blocks_down_from<8>(from, to, m0, i);
+}
+
+// The pass by chains along i: W residues rho..rho + W - 1 below i and the entries j*i above
+// them, j = 1..J. Lane l of output j, entry rho + l + j*i, is the sum of lane l of the
+// windows from rho + j'*i, j' = j, j - 1, ..., 0: its own terms, all of them (the next would
+// be below 0, as rho + l < i). So a chain loads each window once, top down, and adds it into
+// every output above it; output j starts from its own window and adds the lower ones in
+// turn, so no two outputs share a partial sum. The chains start at rho = 0, W, 2W, ... and,
+// where W does not divide i, at i - W, which makes again, the same, the entries it shares
+// with the one before.
+//
+// `count` chains of J outputs, the first at rho (from + rho, to + rho), W apart, each with
+// its outputs in registers.
+template <int J>
+ONE_COPY static void short_chains_along(const uint64_t *from, uint64_t *to,
+                                                         int count, int i)
+{
+    for (; count > 0; --count, from += W, to += W) {
+        Vector sums[J], window;
+#pragma GCC unroll 16
+        for (int j = J; j >= 0; --j) {
+            load(window, from + j * i);
+#pragma GCC unroll 16
+            for (int above = J; above > j; --above)
+                add_term(sums[above - 1], window);
+            if (j > 0)
+                sums[j - 1] = window;
+        }
+#pragma GCC unroll 16
+        for (int j = 1; j <= J; ++j)
+            store(to + j * i, sums[j - 1]);
+    }
+}
+
+// A chain with more outputs than the registers hold is made in sets of outputs, each loading
+// the windows it takes: the set of S outputs lo..lo + S - 1 takes windows lo + S - 1 down to
+// lo, each starting its output and going into the outputs above it, then windows lo - 1 down
+// to 0, which every output of the set takes.
+template <int S>
+static ALWAYS_INLINE void set_of_outputs(const uint64_t *from, uint64_t *to, int i, int lo)
+{
+    Vector sums[S], window, next;
+    const uint64_t *p = from + (lo + S - 1) * i;
+#pragma GCC unroll 8
+    for (int s = S - 1; s >= 0; --s, p -= i) {
+        load(sums[s], p);
+#pragma GCC unroll 8
+        for (int above = s + 1; above < S; ++above)
+            add_term(sums[above], sums[s]);
+    }
+    int left = lo;
+    for (; left >= 2; left -= 2, p -= 2 * i) {
+        load(window, p);
+        load(next, p - i);
+#pragma GCC unroll 8
+        for (int s = 0; s < S; ++s) {
+            add_term(sums[s], window);
+            add_term(sums[s], next);
+        }
+    }
+    if (left == 1) {
+        load(window, p);
+#pragma GCC unroll 8
+        for (int s = 0; s < S; ++s)
+            add_term(sums[s], window);
+    }
+    uint64_t *out = to + lo * i;
+#pragma GCC unroll 8
+    for (int s = 0; s < S; ++s, out += i)
+        store(out, sums[s]);
+}
+
+// `count` chains, as short_chains_along, of their outputs from lo up to J in sets of
+// most_sums.
+ONE_COPY static void long_chains_along(const uint64_t *from, uint64_t *to,
+                                                        int count, int i, int lo, int J)
+{
+    for (; count > 0; --count, from += W, to += W) {
+        for (int set = lo; set <= J; set += most_sums)
+            set_of_outputs<most_sums>(from, to, i, set);
+    }
+}
+
+// short_chains_along<J> for J = 1 to most_chain_outputs, by J - 1.
+typedef void Short_chains_along(const uint64_t *from, uint64_t *to, int count, int i);
+template <int... J> struct Short_chains_table {
+    static constexpr Short_chains_along *with[] = {&short_chains_along<J + 1>...};
+};
+template <int... J>
+static constexpr Short_chains_table<J...> short_chains_table(std::integer_sequence<int, J...>)
+{
+    return {};
+}
+static constexpr auto short_chains_along_with =
+    short_chains_table(std::make_integer_sequence<int, most_chain_outputs>{});
+
+static constexpr int lowest_long_set = most_chain_outputs - most_sums + 1;
+// The chains at rho, rho + W, ... below end, each with J outputs.
+static ALWAYS_INLINE void chains_along(int J, const uint64_t *from, uint64_t *to, int rho,
+                                       int end, int i)
+{
+    if (rho >= end)
+        return;
+    const int count = (end - rho + W - 1) / W;
+    // The lowest outputs, as many as make the rest sets of most_sums, are a short chain.
+    const int lowest = J <= most_chain_outputs ? J : J - (J - lowest_long_set) / most_sums * most_sums;
+    short_chains_along_with.with[lowest - 1](from + rho, to + rho, count, i);
+    if (lowest < J)
+        long_chains_along(from + rho, to + rho, count, i, lowest + 1, J);
+}
+
+// The chain at rho has (n - rho) / i outputs: n / i up to rho = n - (n / i) * i, one fewer
+// above; `all_outputs` is where the chains with one fewer start.
+static ALWAYS_INLINE void pass_by_chains_along(const uint64_t *from,
+                                                           uint64_t *to, int n, int i)
+{
+    const int outputs = n / i, whole = i / W * W;
+    const int all_outputs = std::min(whole, (n - outputs * i) / W * W + W);
+    chains_along(outputs, from, to, 0, all_outputs, i);
+    chains_along(outputs - 1, from, to, all_outputs, whole, i);
+    if (whole < i)
+        chains_along((n - i + W) / i, from, to, i - W, i - W + 1, i);
+}
+
+// The sweep of the part sizes from h = n/2 + 1 up, all in one. Pass i >= h adds to entry m
+// one term besides m's own, old[m - i], an entry at most n - h < h that none of these passes
+// changes (each changes the entries from its i up); so that term is from[m - i], from the row
+// the pass for h - 1 left, and after the pass for n entry m is from[m] + from[m - h] + ... +
+// from[0], every term its own. Block m0 is from[m0] plus the windows from s = m0 - h down to
+// 1 - W (window s is term i = m0 - s of every lane; lanes below i read zeros, and i above n
+// reaches only lanes past n). R blocks in a row share windows: block r, at m0 + W*r, takes
+// those from s = m0 + W*r - h down, each into a sum of its own; the W windows from each
+// block's first down to the next block's first go into it and the blocks above it alone.
+// The watch is exact: the sum for n is p(n), and every partial sum of every entry is at most
+// its count, p(m), so at most p(n); the side sum of n's terms in 128 bits says if p(n) fits.
+template <int R>
+static ALWAYS_INLINE void sweep_blocks(const uint64_t *from, uint64_t *to, int m0, int h)
+{
+    Vector sums[R], window;
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+        load(sums[r], from + m0 + W * r);
+    int s = m0 + W * (R - 1) - h;
+#pragma GCC unroll 8
+    for (int r = R - 1; r > 0; --r) {
+        for (int t = 0; t < W && s >= 1 - W; ++t, --s) {
+            load(window, from + s);
+#pragma GCC unroll 8
+            for (int q = r; q < R; ++q)
+                add_term(sums[q], window);
+        }
+    }
+    for (; s >= 1 - W; --s) {
+        load(window, from + s);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+            add_term(sums[r], window);
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+        store(to + m0 + W * r, sums[r]);
+}
+
+static ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h)
+{
+    const int top = n / W * W;
+    int m0 = h / W * W;
+    for (; m0 + W * (most_sums - 1) <= top; m0 += W * most_sums)
+        sweep_blocks<most_sums>(from, to, m0, h);
+    for (; m0 <= top; m0 += W)
+        sweep_blocks<1>(from, to, m0, h);
+}
+
+// One pass, of the kind that pays for this n and i.
+static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
+{
+    // D of the chains of blocks: W / gcd(W, i), from the trailing zeros of i.
+    const int D = W >> std::min(__builtin_ctz(i), __builtin_ctz(W));
+    const int blocks = n / W - i / W;
+    if (i >= chains_along_from &&
+        (n / i <= most_chain_outputs || i >= long_chains_along_from(D)))
+        pass_by_chains_along(from, to, n, i);
+    else if ((fewest_blocks_a_chain - 1) * D * i > blocks * W)
+        pass_by_blocks(from, to, n, i);
+    else if (D == 1)
+        pass_by_chains_of_blocks<1>(from, to, n, i);
+    else if (D == 2 || W == 2)
+        pass_by_chains_of_blocks<2>(from, to, n, i);
+    else if (D == 4 || W == 4)
+        pass_by_chains_of_blocks<4>(from, to, n, i);
+    else
+        pass_by_chains_of_blocks<8>(from, to, n, i);
+}
+
+// The passes for i = 2 up to n/2, the rows taking turns, then the sweep of the rest; p(n)
+// goes into a[n]. False when a sum for n wraps.
+ONE_COPY static bool fill_rows(int n)
+{
+    uint64_t *from = a, *to = b;
+    const int h = n / 2 + 1;
+    for (int i = 2; i < h; ++i) {
+        if (side_sum_wraps(from, n, n - i, i))
+            return false;
+        vector_pass(from, to, n, i);
+        to[i - 1] = from[i - 1];
+        std::swap(from, to);
+    }
+    if (n >= 2) {
+        if (side_sum_wraps(from, n, n - h, 1))
+            return false;
+        sweep(from, to, n, h);
+        a[n] = to[n];
+    }
+    return true;
+}
+
+#undef ALWAYS_INLINE
+#undef ONE_COPY
