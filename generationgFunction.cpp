@@ -235,8 +235,7 @@ static bool fill_rows_plain(int n)
 // watch (see vector_passes.h). No term is above row[n], since the counts grow with m, so when
 // the number of terms times row[n] fits in 64 bits no addition can wrap and the side sum is
 // skipped.
-__attribute__((noinline)) static bool side_sum_wraps(const uint64_t *row, int n, int first,
-                                                   int step)
+static bool side_sum_wraps(const uint64_t *row, int n, int first, int step)
 {
     uint64_t bound;
     if (!__builtin_mul_overflow(row[n], static_cast<uint64_t>(first / step + 2), &bound))

@@ -63,7 +63,7 @@ static constexpr int long_chains_along_from(int D)
 // has at least this many blocks; measured (AVX2, when the chains of blocks were written).
 static constexpr int fewest_blocks_a_chain = 4;
 // A group of R blocks D terms apart unrolls the (R - 1) * D windows its upper blocks take
-// alone; they are kept to this many, 32 with AVX-512 and 16 otherwise: measured.
+// alone; R * D is kept to this many: measured (32 with AVX-512 was slower, and larger).
 static constexpr int most_windows_unrolled = 16;
 
 // The blocks in a group of a chain of blocks whose blocks are D terms apart: as many sums as
@@ -76,6 +76,11 @@ static constexpr int blocks_a_group(int D)
 static_assert((most_sums & (most_sums - 1)) == 0 &&
                   (most_windows_unrolled & (most_windows_unrolled - 1)) == 0,
               "the groups of blocks halve down to one (D is a power of two)");
+// The loops over a group's blocks, its windows D apart, a set's outputs and the sweep's
+// blocks are unrolled by "#pragma GCC unroll 8", a chain's outputs by "unroll 16": the
+// counts must cover what those loops run to, or the sums would go through memory.
+static_assert(most_sums <= 8 && W <= 8, "#pragma GCC unroll 8 covers the sums and D");
+static_assert(most_chain_outputs + 1 <= 16, "#pragma GCC unroll 16 covers a chain's windows");
 
 #define ALWAYS_INLINE inline __attribute__((always_inline))
 // A function compiled once: never inlined, and never cloned for constant arguments.
@@ -145,24 +150,25 @@ static ALWAYS_INLINE void group_of_blocks(const uint64_t *top, uint64_t *out, in
 {
     constexpr int sets = R < 4 ? 2 : 1;
     Vector sums[sets][R], window, next;
-    const uint64_t *p = top;
     // Windows 0 to (R - 1) * D, which not every block takes: window r*D is block r's first
-    // term, the D - 1 after it go into blocks 0 to r.
+    // term, the D - 1 after it go into blocks 0 to r. p walks down to each window in turn.
+    const uint64_t *p = top;
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) {
+        if (r > 0)
+            p -= i;
         load(sums[0][r], p);
 #pragma GCC unroll 8
         for (int q = 0; q < r; ++q)
             add_term(sums[0][q], sums[0][r]);
-        p -= i;
         if (r < R - 1) {
 #pragma GCC unroll 8
             for (int d = 1; d < D; ++d) {
+                p -= i;
                 load(window, p);
 #pragma GCC unroll 8
                 for (int q = 0; q <= r; ++q)
                     add_term(sums[0][q], window);
-                p -= i;
             }
         }
     }
@@ -171,9 +177,11 @@ static ALWAYS_INLINE void group_of_blocks(const uint64_t *top, uint64_t *out, in
             sum = Vector{};
     // The windows every block takes, two a turn.
     int left = terms - 1 - (R - 1) * D;
-    for (; left >= 2; left -= 2, p -= 2 * i) {
+    for (; left >= 2; left -= 2) {
+        p -= i;
         load(window, p);
-        load(next, p - i);
+        p -= i;
+        load(next, p);
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
             add_term(sums[0][r], window);
@@ -181,6 +189,7 @@ static ALWAYS_INLINE void group_of_blocks(const uint64_t *top, uint64_t *out, in
         }
     }
     if (left == 1) {
+        p -= i;
         load(window, p);
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r)
@@ -194,70 +203,45 @@ static ALWAYS_INLINE void group_of_blocks(const uint64_t *top, uint64_t *out, in
     }
 }
 
-// The last `count` blocks of a chain, fewer than 2 * R, in groups of R, R/2, ..., 1.
+// The last `count` blocks of a chain, fewer than 2 * R, the top one at m, in groups of R,
+// R/2, ..., 1.
 template <int R, int D>
-static ALWAYS_INLINE void last_blocks(int count, const uint64_t *top, uint64_t *out, int i,
-                                      int terms)
+static ALWAYS_INLINE void last_blocks(int count, const uint64_t *from, uint64_t *to, int m,
+                                      int i, int terms)
 {
     if (count >= R) {
-        group_of_blocks<R, D>(top, out, i, terms);
-        top -= R * D * i;
-        out -= R * D * i;
+        group_of_blocks<R, D>(from + m, to + m, i, terms);
+        m -= R * D * i;
         terms -= R * D;
         count -= R;
     }
     if constexpr (R > 1)
-        last_blocks<R / 2, D>(count, top, out, i, terms);
+        last_blocks<R / 2, D>(count, from, to, m, i, terms);
 }
 
 // The blocks from the one that holds n down to the one that holds i, as L / W chains of
 // blocks L apart, each from its top block down in groups of R.
 template <int D>
-static ALWAYS_INLINE void pass_by_chains_of_blocks(const uint64_t *from,
-                                                               uint64_t *to, int n, int i)
+static ALWAYS_INLINE void pass_by_chains_of_blocks(const uint64_t *from, uint64_t *to, int n,
+                                                   int i)
 {
     constexpr int R = blocks_a_group(D);
     const int top = n / W * W, lowest = i / W * W, L = D * i;
     for (int m0 = top; m0 > top - L && m0 >= lowest; m0 -= W) {
-        const uint64_t *p = from + m0;
-        uint64_t *out = to + m0;
-        int blocks = (m0 - lowest) / L + 1, terms = (m0 + W - 1) / i + 1;
-        for (; blocks >= R; blocks -= R, p -= R * L, out -= R * L, terms -= R * D)
-            group_of_blocks<R, D>(p, out, i, terms);
+        int m = m0, blocks = (m0 - lowest) / L + 1, terms = (m0 + W - 1) / i + 1;
+        for (; blocks >= R; blocks -= R, m -= R * L, terms -= R * D)
+            group_of_blocks<R, D>(from + m, to + m, i, terms);
         if constexpr (R > 1)
-            last_blocks<R / 2, D>(blocks, p, out, i, terms);
+            last_blocks<R / 2, D>(blocks, from, to, m, i, terms);
     }
-}
-
-template <int terms>
-static ALWAYS_INLINE void blocks_down_from(const uint64_t *from, uint64_t *to, int m0, int i)
-{
-    for (const int lowest = (terms - 1) * i / W * W; m0 >= lowest; m0 -= W) {
-        Vector sum, window;
-        load(sum, from + m0);
-        for (int k = 1; k < terms; ++k) {
-            load(window, from + m0 - k * i);
-            add_term(sum, window);
-        }
-        store(to + m0, sum);
-    }
-    if constexpr (terms > 2)
-        blocks_down_from<terms - 1>(from, to, m0, i);
 }
 
 // The pass by single blocks, where the others do not pay: the same blocks, each loading its
 // own windows.
-static ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to,
-                                                     int n, int i)
+static ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to, int n, int i)
 {
-    int m0 = n / W * W;
-    for (; m0 >= i / W * W; m0 -= W) {
-        const int terms = (m0 + W - 1) / i + 1;
-        if (terms <= 8)
-            break;
-        group_of_blocks<1, 1>(from + m0, to + m0, i, terms);
-    }
-    blocks_down_from<8>(from, to, m0, i);
+    for (int m0 = n / W * W; m0 >= i / W * W; m0 -= W)
+        group_of_blocks<1, 1>(from + m0, to + m0, i, (m0 + W - 1) / i + 1);
 }
 
 // The pass by chains along i: W residues rho..rho + W - 1 below i and the entries j*i above
@@ -272,8 +256,7 @@ static ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to,
 // `count` chains of J outputs, the first at rho (from + rho, to + rho), W apart, each with
 // its outputs in registers.
 template <int J>
-ONE_COPY static void short_chains_along(const uint64_t *from, uint64_t *to,
-                                                         int count, int i)
+ONE_COPY static void short_chains_along(const uint64_t *from, uint64_t *to, int count, int i)
 {
     for (; count > 0; --count, from += W, to += W) {
         Vector sums[J], window;
@@ -300,18 +283,22 @@ template <int S>
 static ALWAYS_INLINE void set_of_outputs(const uint64_t *from, uint64_t *to, int i, int lo)
 {
     Vector sums[S], window, next;
-    const uint64_t *p = from + (lo + S - 1) * i;
+    // p walks down to each window in turn.
+    const uint64_t *p = from + (lo + S) * i;
 #pragma GCC unroll 8
-    for (int s = S - 1; s >= 0; --s, p -= i) {
+    for (int s = S - 1; s >= 0; --s) {
+        p -= i;
         load(sums[s], p);
 #pragma GCC unroll 8
         for (int above = s + 1; above < S; ++above)
             add_term(sums[above], sums[s]);
     }
     int left = lo;
-    for (; left >= 2; left -= 2, p -= 2 * i) {
+    for (; left >= 2; left -= 2) {
+        p -= i;
         load(window, p);
-        load(next, p - i);
+        p -= i;
+        load(next, p);
 #pragma GCC unroll 8
         for (int s = 0; s < S; ++s) {
             add_term(sums[s], window);
@@ -319,6 +306,7 @@ static ALWAYS_INLINE void set_of_outputs(const uint64_t *from, uint64_t *to, int
         }
     }
     if (left == 1) {
+        p -= i;
         load(window, p);
 #pragma GCC unroll 8
         for (int s = 0; s < S; ++s)
@@ -330,10 +318,9 @@ static ALWAYS_INLINE void set_of_outputs(const uint64_t *from, uint64_t *to, int
         store(out, sums[s]);
 }
 
-// `count` chains, as short_chains_along, of their outputs from lo up to J in sets of
-// most_sums.
-ONE_COPY static void long_chains_along(const uint64_t *from, uint64_t *to,
-                                                        int count, int i, int lo, int J)
+// `count` chains, as short_chains_along: their outputs from lo up to J, in sets of most_sums.
+ONE_COPY static void long_chains_along(const uint64_t *from, uint64_t *to, int count, int i,
+                                       int lo, int J)
 {
     for (; count > 0; --count, from += W, to += W) {
         for (int set = lo; set <= J; set += most_sums)
@@ -354,16 +341,18 @@ static constexpr Short_chains_table<J...> short_chains_table(std::integer_sequen
 static constexpr auto short_chains_along_with =
     short_chains_table(std::make_integer_sequence<int, most_chain_outputs>{});
 
-static constexpr int lowest_long_set = most_chain_outputs - most_sums + 1;
-// The chains at rho, rho + W, ... below end, each with J outputs.
+// The chains at rho, rho + W, ... below end, each with J outputs. Of a long chain, the lowest
+// outputs, as many as leave sets of most_sums above them, are made as a short chain: from
+// most_chain_outputs - most_sums + 1 to most_chain_outputs of them.
 static ALWAYS_INLINE void chains_along(int J, const uint64_t *from, uint64_t *to, int rho,
                                        int end, int i)
 {
     if (rho >= end)
         return;
     const int count = (end - rho + W - 1) / W;
-    // The lowest outputs, as many as make the rest sets of most_sums, are a short chain.
-    const int lowest = J <= most_chain_outputs ? J : J - (J - lowest_long_set) / most_sums * most_sums;
+    const int fewest_lowest = most_chain_outputs - most_sums + 1;
+    const int lowest =
+        J <= most_chain_outputs ? J : J - (J - fewest_lowest) / most_sums * most_sums;
     short_chains_along_with.with[lowest - 1](from + rho, to + rho, count, i);
     if (lowest < J)
         long_chains_along(from + rho, to + rho, count, i, lowest + 1, J);
@@ -371,8 +360,8 @@ static ALWAYS_INLINE void chains_along(int J, const uint64_t *from, uint64_t *to
 
 // The chain at rho has (n - rho) / i outputs: n / i up to rho = n - (n / i) * i, one fewer
 // above; `all_outputs` is where the chains with one fewer start.
-static ALWAYS_INLINE void pass_by_chains_along(const uint64_t *from,
-                                                           uint64_t *to, int n, int i)
+static ALWAYS_INLINE void pass_by_chains_along(const uint64_t *from, uint64_t *to, int n,
+                                               int i)
 {
     const int outputs = n / i, whole = i / W * W;
     const int all_outputs = std::min(whole, (n - outputs * i) / W * W + W);

@@ -14,8 +14,12 @@ and this one's by default, each compiled as the program's Release build compiles
   processor's caches; the medians and their ratio.
 
     python3 bench/compare_counters.py ../old [--new .] [--variant avx2] [--compiler g++]
+    python3 bench/compare_counters.py . --old-compiler g++ --new-compiler clang++
+    python3 bench/compare_counters.py . --old-variant avx2 --new-variant avx512
 
-../old is a checkout of the earlier version (git worktree add ../old COMMIT). The machines
+../old is a checkout of the earlier version (git worktree add ../old COMMIT); the second
+form times this tree's counter built by GCC against the same built by clang, the third
+two variants of one build. The machines
 this runs on are shared and their speed drifts from one second to the next; a figure taken
 from one process, the two counters call by call, meets the same drift in both, where two
 processes timed one after the other do not. Two copies of one tree agree within a few per
@@ -44,17 +48,29 @@ def source_of(tree):
     return path
 
 
-def build(compiler, variant, old, new, directory, extra):
+def build(compilers, variants, sources, directory, extra):
+    """Compiles each counter with its compiler, and the timer, and links them."""
+    objects = []
+    for name, compiler, variant, source in zip(("first", "second"), compilers, variants,
+                                               sources):
+        command = [compiler] + FLAGS + extra + [
+            f"-DCOUNTER_SOURCE=\"{source}\"", f"-DCOUNTER_NAMESPACE={name}", "-c",
+            os.path.join(HERE, "counter_timer.cpp"), "-o",
+            os.path.join(directory, name + ".o")]
+        if variant != "default":
+            command.insert(1, f'-DCOUNTER_VARIANT="{variant}"')
+        objects.append(command[-1])
+        compile_or_stop(command)
     timer = os.path.join(directory, "counter_timer")
-    command = [compiler] + FLAGS + extra + [
-        f'-DFIRST_SOURCE="{old}"', f'-DSECOND_SOURCE="{new}"',
-        os.path.join(HERE, "counter_timer.cpp"), "-o", timer]
-    if variant != "default":
-        command.insert(1, f'-DCOUNTER_VARIANT="{variant}"')
+    compile_or_stop([compilers[0]] + FLAGS + [os.path.join(HERE, "counter_timer.cpp")] +
+                    objects + ["-o", timer])
+    return timer
+
+
+def compile_or_stop(command):
     done = subprocess.run(command, capture_output=True, text=True, check=False)
     if done.returncode != 0:
         raise SystemExit(f"{shlex.join(command)} failed:\n{done.stdout}{done.stderr}")
-    return timer
 
 
 def run(command):
@@ -73,7 +89,12 @@ def main():
     parser.add_argument("--variant", default="default",
                         help="COUNTER_VARIANT of both: avx512, avx2, sse2, neon, plain or "
                              "default (the widest this processor runs)")
-    parser.add_argument("--compiler", default=os.environ.get("CXX", "g++"))
+    parser.add_argument("--compiler", default=os.environ.get("CXX", "g++"),
+                        help="the compiler of both (default $CXX, else g++)")
+    parser.add_argument("--old-variant", help="the first counter's variant, if another")
+    parser.add_argument("--new-variant", help="the second counter's variant, if another")
+    parser.add_argument("--old-compiler", help="the first counter's compiler, if another")
+    parser.add_argument("--new-compiler", help="the second counter's compiler, if another")
     parser.add_argument("--flag", action="append", default=[],
                         help="one more compiler option for both (repeatable)")
     parser.add_argument("--n", type=int, nargs="+", default=[100, 200, 416])
@@ -86,8 +107,11 @@ def main():
     old, new = source_of(args.old), source_of(args.new)
 
     with tempfile.TemporaryDirectory() as scratch:
-        timer = build(args.compiler, args.variant, old, new, scratch, args.flag)
-        print(f"{args.variant}, {args.compiler}: first {old}, second {new}")
+        compilers = [args.old_compiler or args.compiler, args.new_compiler or args.compiler]
+        variants = [args.old_variant or args.variant, args.new_variant or args.variant]
+        timer = build(compilers, variants, [old, new], scratch, args.flag)
+        print(f"first {old} ({variants[0]}, {compilers[0]}), "
+              f"second {new} ({variants[1]}, {compilers[1]})")
         print("in one process, the counters call by call: least time of a call (us) and "
               "the median of the rounds' ratios first/second")
         print(f"{'n':>5} " + "  ".join(f"{'run ' + str(k + 1):>24}" for k in range(args.runs)))

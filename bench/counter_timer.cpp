@@ -1,8 +1,10 @@
 // Times two versions of the counter side by side in one process, for
-// bench/compare_counters.py, which builds it: FIRST_SOURCE and SECOND_SOURCE name two
-// program sources (an earlier version's and this tree's, say), each included whole in a
-// namespace of its own with its main renamed, so that each counter is compiled exactly as
-// its program compiles it and both run on the same processor at the same moment.
+// bench/compare_counters.py, which builds it from three compilations of this file: two with
+// COUNTER_SOURCE naming a program source (an earlier version's and this tree's, say, or one
+// source under two compilers) and COUNTER_NAMESPACE first or second, each including the
+// source whole in that namespace with its main renamed, so that each counter is compiled as
+// its program compiles it; and one without, the timer, which calls both on the same
+// processor at the same moment.
 //
 //     counter_timer ROUNDS CALLS N...
 //         For each N, ROUNDS rounds of CALLS calls of Integer_Divide_M(N) of each version,
@@ -20,11 +22,11 @@
 // the least time of a call is the one least disturbed, and two versions timed call by call
 // meet the same drift.
 
-// Everything the program sources include, so that their own includes, in the namespaces,
-// add nothing there.
+#if defined(COUNTER_SOURCE)
+// One counter: the program source COUNTER_SOURCE in the namespace COUNTER_NAMESPACE, with
+// everything it includes included first, so that its own includes add nothing there.
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cinttypes>
 #include <climits>
 #include <clocale>
@@ -37,22 +39,44 @@
 #include <cwchar>
 #include <initializer_list>
 #include <iostream>
-#include <string>
 #include <utility>
-#include <vector>
 #include <langinfo.h>
 #include <strings.h>
 #include <unistd.h>
 
-namespace first {
+namespace COUNTER_NAMESPACE {
 #define main program_main
-#include FIRST_SOURCE
+#include COUNTER_SOURCE
 #undef main
+
+uint64_t count(int n)
+{
+    return Integer_Divide_M(n);
+}
+
+bool choose()
+{
+    return choose_counter_variant();
+}
+} // namespace COUNTER_NAMESPACE
+
+#else
+// The timer.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace first {
+uint64_t count(int n);
+bool choose();
 } // namespace first
 namespace second {
-#define main program_main
-#include SECOND_SOURCE
-#undef main
+uint64_t count(int n);
+bool choose();
 } // namespace second
 
 typedef uint64_t Counter(int n);
@@ -88,9 +112,9 @@ int main(int argc, char **argv)
                              "counter_timer first VERSION N\n");
         return 2;
     }
-    if (!first::choose_counter_variant() || !second::choose_counter_variant())
+    if (!first::choose() || !second::choose())
         return 1;
-    Counter *const counters[] = {first::Integer_Divide_M, second::Integer_Divide_M};
+    Counter *const counters[] = {first::count, second::count};
 
     if (std::string(argv[1]) == "first") {
         const int version = number(argv[2], 1, 2, "version");
@@ -127,3 +151,4 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+#endif
