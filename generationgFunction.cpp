@@ -277,28 +277,26 @@ static constexpr int W = 2;
 #include "vector_passes.h"
 } // namespace neon
 #else
-// The 8-lane code's unit and its registers' bytes: AVX-512, 64; AVX2, 32, in the tests'
-// build (-DEIGHT_LANES_ON_AVX2) that proves the same code where AVX-512 is not.
+// The 8-lane code's unit: AVX-512; AVX2 in the tests' build (-DEIGHT_LANES_ON_AVX2) that
+// proves the same code where AVX-512 is not, each vector in two of AVX2's registers.
 #ifdef EIGHT_LANES_ON_AVX2
 #define EIGHT_LANE_UNIT "avx2"
-#define EIGHT_LANE_REGISTER_BYTES 32
+#define VECTOR_IN_TWO_REGISTERS
 #else
 #define EIGHT_LANE_UNIT "avx512f"
-#define EIGHT_LANE_REGISTER_BYTES 64
 #endif
 
 BEGIN_UNIT(EIGHT_LANE_UNIT)
 namespace avx512 {
 static constexpr int W = 8;
-static constexpr unsigned register_bytes = EIGHT_LANE_REGISTER_BYTES;
 #include "vector_passes.h"
 } // namespace avx512
 END_UNIT
+#undef VECTOR_IN_TWO_REGISTERS
 
 BEGIN_UNIT("avx2")
 namespace avx2 {
 static constexpr int W = 4;
-static constexpr unsigned register_bytes = 32;
 #include "vector_passes.h"
 } // namespace avx2
 END_UNIT
@@ -306,7 +304,6 @@ END_UNIT
 BEGIN_UNIT("sse2")
 namespace sse2 {
 static constexpr int W = 2;
-static constexpr unsigned register_bytes = 16;
 #include "vector_passes.h"
 } // namespace sse2
 END_UNIT

@@ -2,11 +2,11 @@
 //
 // This text is written once for every width. generationgFunction.cpp includes it once for
 // each width the processor family has, inside the width's own namespace (avx512, avx2, sse2,
-// neon), after setting W, the registers' size and most_sums there, and between pragmas that
-// compile every function defined here for the width's unit. So every function below, down
-// to add_term, is compiled for the processor it runs on, under GCC and clang alike, and no
-// function made for one width is ever linked into another: each width's copy has a name of
-// its own. The text includes nothing itself.
+// neon) after setting W there, and between pragmas that compile every function defined here
+// for the width's unit. So every function below, down to add_term, is compiled for the
+// processor it runs on, under GCC and clang alike, and no function made for one width is
+// ever linked into another: each width's copy has a name of its own. The text includes
+// nothing itself.
 //
 // Each pass reads the row `from` and writes the row `to`; the next pass reads `to`. What
 // every kind of pass promises:
@@ -92,20 +92,18 @@ static_assert(most_chain_outputs + 1 <= 16, "#pragma GCC unroll 16 covers a chai
 
 // Makes the compiler hold v in registers, as they are at this point, and forget what it
 // knows of their value. A vector wider than the unit's registers (the 8-lane code compiled
-// for AVX2, in the tests) is two of them.
+// for AVX2, in the tests: VECTOR_IN_TWO_REGISTERS) is two of them.
 static ALWAYS_INLINE void in_registers(Vector &v)
 {
 #if defined(__aarch64__)
     __asm__("" : "+w"(v));
+#elif defined(VECTOR_IN_TWO_REGISTERS)
+    typedef uint64_t Half
+        __attribute__((vector_size(sizeof(Vector) / 2), aligned(8), may_alias));
+    Half *halves = reinterpret_cast<Half *>(&v);
+    __asm__("" : "+v"(halves[0]), "+v"(halves[1]));
 #else
-    if constexpr (sizeof(Vector) > register_bytes) {
-        typedef uint64_t Half
-            __attribute__((vector_size(sizeof(Vector) / 2), aligned(8), may_alias));
-        Half *halves = reinterpret_cast<Half *>(&v);
-        __asm__("" : "+v"(halves[0]), "+v"(halves[1]));
-    } else {
-        __asm__("" : "+v"(v));
-    }
+    __asm__("" : "+v"(v));
 #endif
 }
 
@@ -172,9 +170,11 @@ static ALWAYS_INLINE void group_of_blocks(const uint64_t *top, uint64_t *out, in
             }
         }
     }
-    if constexpr (sets == 2)
-        for (Vector &sum : sums[1])
-            sum = Vector{};
+    if constexpr (sets == 2) {
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+            sums[1][r] = Vector{};
+    }
     // The windows every block takes, two a turn.
     int left = terms - 1 - (R - 1) * D;
     for (; left >= 2; left -= 2) {

@@ -16,7 +16,8 @@ made for one entry into another, as GCC -O3 does to the vector passes without th
 of add_term. Then the script says so and its exit status is 1.
 
     python3 bench/count_additions.py build-avx2/integer-splitting [--n 416] \\
-        [--variant avx2 --register ymm] [--most-distinct 3500] [--most-text 65536]
+        [--variant avx2 --register ymm] [--most-distinct 3500] \\
+        [--most-text 65536 --text-of build/integer-splitting]
 
 --variant NAME and --register xmm|ymm|zmm say which code must have counted: every executed
 function of the vector code in NAME's namespace, every addition in that register (the avx2
@@ -27,8 +28,9 @@ counts are right.
 The code a query runs: the instructions of the program's own code executed for one query of
 n and not for one query of 0 (a second run under callgrind), each counted once. That is the code
 the processor's front end has to hold while the counter runs; --most-distinct fails above a
-number. The size of the program's .text section is shown beside it; --most-text fails above
-a number of bytes.
+number. The size of the program's .text section is shown beside it (of another program with
+--text-of, such as the default build beside a variant's, which a compiler may have pruned of
+the widths it never picks); --most-text fails above a number of bytes.
 
 The machine's own count is taken, not one the source keeps of itself, so that what the
 compiler made of the source is what is counted. Valgrind has no AVX-512: give it a build of
@@ -129,6 +131,9 @@ def main():
                         help="fail when one query runs more distinct instructions than this")
     parser.add_argument("--most-text", type=int,
                         help="fail when the program's .text is larger than this, in bytes")
+    parser.add_argument("--text-of", metavar="PROGRAM",
+                        help="the program whose .text is shown and held to --most-text "
+                             "(default: the one counted)")
     args = parser.parse_args()
 
     counts, names = executed_instructions(args.program, args.n)
@@ -181,11 +186,12 @@ def main():
 
     baseline, _ = executed_instructions(args.program, 0)
     distinct = len(set(counts) - set(baseline))
-    text = text_bytes(args.program)
+    text_of = args.text_of or args.program
+    text = text_bytes(text_of)
     print(f"  code one query runs:       {distinct:,} distinct instructions executed at "
           f"n = {args.n} and not at 0"
           + (f" (at most {args.most_distinct:,})" if args.most_distinct else ""))
-    print(f"  the program's .text:       {text:,} bytes"
+    print(f"  .text of {text_of}: {text:,} bytes"
           + (f" (at most {args.most_text:,})" if args.most_text else ""))
     if args.most_distinct and distinct > args.most_distinct:
         print("  MORE distinct instructions than the processor's front end is meant to hold")
