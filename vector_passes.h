@@ -62,6 +62,10 @@ static constexpr int long_chains_along_from(int D)
 // Chains of blocks against single blocks: a chain of blocks L = lcm(W, i) apart where it
 // has at least this many blocks; measured (AVX2, when the chains of blocks were written).
 static constexpr int fewest_blocks_a_chain = 4;
+// Single blocks with this many terms or fewer are straight code: measured, it pays with 8
+// lanes (where single blocks make the odd part sizes below 9 at every n), not enough with
+// 4 and 2 to be worth the code (1: none).
+static constexpr int most_straight_terms = W == 8 ? 8 : 1;
 // A group of R blocks D terms apart unrolls the (R - 1) * D windows its upper blocks take
 // alone; R * D is kept to this many: measured (32 with AVX-512 was slower, and larger).
 static constexpr int most_windows_unrolled = 16;
@@ -79,7 +83,8 @@ static_assert((most_sums & (most_sums - 1)) == 0 &&
 // The loops over a group's blocks, its windows D apart, a set's outputs and the sweep's
 // blocks are unrolled by "#pragma GCC unroll 8", a chain's outputs by "unroll 16": the
 // counts must cover what those loops run to, or the sums would go through memory.
-static_assert(most_sums <= 8 && W <= 8, "#pragma GCC unroll 8 covers the sums and D");
+static_assert(most_sums <= 8 && W <= 8 && most_straight_terms <= 8,
+              "#pragma GCC unroll 8 covers the sums, D and a straight block's terms");
 static_assert(most_chain_outputs + 1 <= 16, "#pragma GCC unroll 16 covers a chain's windows");
 
 #define ALWAYS_INLINE inline __attribute__((always_inline))
@@ -237,11 +242,39 @@ static ALWAYS_INLINE void pass_by_chains_of_blocks(const uint64_t *from, uint64_
 }
 
 // The pass by single blocks, where the others do not pay: the same blocks, each loading its
-// own windows.
+// own windows; with 8 lanes the blocks with few terms in straight code (below).
+
+// The blocks from m0 down that have `terms` terms, then those with fewer, down to the block
+// that holds i (the lowest with two terms): the lowest block with `terms` terms is the lowest
+// whose top entry reaches (terms - 1) * i.
+template <int terms>
+static ALWAYS_INLINE void blocks_down_from(const uint64_t *from, uint64_t *to, int m0, int i)
+{
+    for (const int lowest = (terms - 1) * i / W * W; m0 >= lowest; m0 -= W) {
+        Vector sum, window;
+        load(sum, from + m0);
+#pragma GCC unroll 8
+        for (int k = 1; k < terms; ++k) {
+            load(window, from + m0 - k * i);
+            add_term(sum, window);
+        }
+        store(to + m0, sum);
+    }
+    if constexpr (terms > 2)
+        blocks_down_from<terms - 1>(from, to, m0, i);
+}
+
 static ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to, int n, int i)
 {
-    for (int m0 = n / W * W; m0 >= i / W * W; m0 -= W)
-        group_of_blocks<1, 1>(from + m0, to + m0, i, (m0 + W - 1) / i + 1);
+    int m0 = n / W * W;
+    for (; m0 >= i / W * W; m0 -= W) {
+        const int terms = (m0 + W - 1) / i + 1;
+        if (terms <= most_straight_terms)
+            break;
+        group_of_blocks<1, 1>(from + m0, to + m0, i, terms);
+    }
+    if constexpr (most_straight_terms > 1)
+        blocks_down_from<most_straight_terms>(from, to, m0, i);
 }
 
 // The pass by chains along i: W residues rho..rho + W - 1 below i and the entries j*i above
