@@ -134,6 +134,35 @@ static ALWAYS_INLINE void add_term(Vector &sum, const Vector &term)
     sum = result;
 }
 
+// Adds the `count` windows below p, from p - i down, each i below the one before, into every
+// one of N sums: two a turn, the first of a turn into `first`'s sums, the second into
+// `second`'s (the same sums, or a second set of sums of the same entries, for more additions
+// in flight).
+template <int N>
+static ALWAYS_INLINE void add_windows_below(Vector (&first)[N], Vector (&second)[N],
+                                            const uint64_t *p, int i, int count)
+{
+    Vector window, next;
+    for (; count >= 2; count -= 2) {
+        p -= i;
+        load(window, p);
+        p -= i;
+        load(next, p);
+#pragma GCC unroll 8
+        for (int s = 0; s < N; ++s) {
+            add_term(first[s], window);
+            add_term(second[s], next);
+        }
+    }
+    if (count == 1) {
+        p -= i;
+        load(window, p);
+#pragma GCC unroll 8
+        for (int s = 0; s < N; ++s)
+            add_term(first[s], window);
+    }
+}
+
 // The pass by chains of blocks: the blocks of W entries that start at multiples of W, from
 // the block that holds n down to the block that holds i, each the sum of all its terms. Term
 // k of the block at m0 is the window from m0 - k*i, and the block has every term with a lane
@@ -152,7 +181,7 @@ template <int R, int D>
 static ALWAYS_INLINE void group_of_blocks(const uint64_t *top, uint64_t *out, int i, int terms)
 {
     constexpr int sets = R < 4 ? 2 : 1;
-    Vector sums[sets][R], window, next;
+    Vector sums[sets][R], window;
     // Windows 0 to (R - 1) * D, which not every block takes: window r*D is block r's first
     // term, the D - 1 after it go into blocks 0 to r. p walks down to each window in turn.
     const uint64_t *p = top;
@@ -180,26 +209,8 @@ static ALWAYS_INLINE void group_of_blocks(const uint64_t *top, uint64_t *out, in
         for (int r = 0; r < R; ++r)
             sums[1][r] = Vector{};
     }
-    // The windows every block takes, two a turn.
-    int left = terms - 1 - (R - 1) * D;
-    for (; left >= 2; left -= 2) {
-        p -= i;
-        load(window, p);
-        p -= i;
-        load(next, p);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) {
-            add_term(sums[0][r], window);
-            add_term(sums[sets - 1][r], next);
-        }
-    }
-    if (left == 1) {
-        p -= i;
-        load(window, p);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r)
-            add_term(sums[0][r], window);
-    }
+    // The windows every block takes.
+    add_windows_below(sums[0], sums[sets - 1], p, i, terms - 1 - (R - 1) * D);
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) {
         if constexpr (sets == 2)
@@ -315,7 +326,7 @@ ONE_COPY static void short_chains_along(const uint64_t *from, uint64_t *to, int 
 template <int S>
 static ALWAYS_INLINE void set_of_outputs(const uint64_t *from, uint64_t *to, int i, int lo)
 {
-    Vector sums[S], window, next;
+    Vector sums[S];
     // p walks down to each window in turn.
     const uint64_t *p = from + (lo + S) * i;
 #pragma GCC unroll 8
@@ -326,25 +337,7 @@ static ALWAYS_INLINE void set_of_outputs(const uint64_t *from, uint64_t *to, int
         for (int above = s + 1; above < S; ++above)
             add_term(sums[above], sums[s]);
     }
-    int left = lo;
-    for (; left >= 2; left -= 2) {
-        p -= i;
-        load(window, p);
-        p -= i;
-        load(next, p);
-#pragma GCC unroll 8
-        for (int s = 0; s < S; ++s) {
-            add_term(sums[s], window);
-            add_term(sums[s], next);
-        }
-    }
-    if (left == 1) {
-        p -= i;
-        load(window, p);
-#pragma GCC unroll 8
-        for (int s = 0; s < S; ++s)
-            add_term(sums[s], window);
-    }
+    add_windows_below(sums, sums, p, i, lo);
     uint64_t *out = to + lo * i;
 #pragma GCC unroll 8
     for (int s = 0; s < S; ++s, out += i)
