@@ -181,19 +181,19 @@ static void report_overflow()
 // The rows. Every call sets entries 0..n itself, and a vector's worth past n, so nothing is
 // carried from one call to the next; the rows bound n to 999, and every n from 417 up
 // overflows anyway. Before each row lie zeros that nothing writes, a vector's worth, which
-// the lanes of a term that reach below entry 0 read and which add nothing. (b comes first:
-// after a, the plain passes ran 2 to 3% slower, likely from 4K aliasing of stores and loads.)
+// the lanes of a term that reach below entry 0 read and which add nothing; they are the
+// first entries of the row's own array, so that every window stays inside the array it
+// reads. (b comes first: after a, the plain passes ran 2 to 3% slower, likely from 4K
+// aliasing of stores and loads.)
 static const int row_size = 1000;
 static const int widest_vector = 8;
 struct Counter_rows {
-    alignas(64) uint64_t zeros_before_b[widest_vector];
-    uint64_t b[row_size + widest_vector];
-    uint64_t zeros_before_a[widest_vector];
-    uint64_t a[row_size + widest_vector];
+    alignas(64) uint64_t b[widest_vector + row_size + widest_vector];
+    uint64_t a[widest_vector + row_size + widest_vector];
 };
 static Counter_rows rows;
-uint64_t (&a)[row_size + widest_vector] = rows.a;
-uint64_t (&b)[row_size + widest_vector] = rows.b;
+uint64_t *const a = rows.a + widest_vector;
+uint64_t *const b = rows.b + widest_vector;
 
 // The plain passes, for every compiler and every processor, and the reference the vector
 // passes are held against. For each multiple k*i, the row of a from 0 is added into b from

@@ -34,7 +34,14 @@
 // No function takes or gives a vector by value: GCC notes at every such function, inlined or
 // not, that the calling convention of vectors wider than 16 bytes changed.
 
-typedef uint64_t Vector __attribute__((vector_size(8 * W), aligned(8), may_alias));
+// A vector of W entries as the passes hold it: sums and windows in registers, and in the
+// frame where the compiler spills them, at the alignment of their own size. The rows are
+// read and written through Row_vector, the same vector at the alignment of one entry, since
+// a window starts at any entry. (With the row's alignment on the sums too, clang's builds
+// with AddressSanitizer give such a sum a frame slot aligned to 16 bytes and move it to and
+// from the barrier's asm with a 64-byte aligned move, which faults.)
+typedef uint64_t Vector __attribute__((vector_size(8 * W)));
+typedef uint64_t Row_vector __attribute__((vector_size(8 * W), aligned(8), may_alias));
 
 // Where the kinds of pass take over, and how far their unrolled code goes: what each value
 // switches between, and whether it is needed for the sums to be exact or was measured (the
@@ -103,8 +110,7 @@ static ALWAYS_INLINE void in_registers(Vector &v)
 #if defined(__aarch64__)
     __asm__("" : "+w"(v));
 #elif defined(VECTOR_IN_TWO_REGISTERS)
-    typedef uint64_t Half
-        __attribute__((vector_size(sizeof(Vector) / 2), aligned(8), may_alias));
+    typedef uint64_t Half __attribute__((vector_size(sizeof(Vector) / 2), may_alias));
     Half *halves = reinterpret_cast<Half *>(&v);
     __asm__("" : "+v"(halves[0]), "+v"(halves[1]));
 #else
@@ -116,13 +122,13 @@ static ALWAYS_INLINE void in_registers(Vector &v)
 // again as the memory operand of each addition that takes it.
 static ALWAYS_INLINE void load(Vector &v, const uint64_t *p)
 {
-    v = *reinterpret_cast<const Vector *>(p);
+    v = *reinterpret_cast<const Row_vector *>(p);
     in_registers(v);
 }
 
 static ALWAYS_INLINE void store(uint64_t *p, const Vector &v)
 {
-    *reinterpret_cast<Vector *>(p) = v;
+    *reinterpret_cast<Row_vector *>(p) = v;
 }
 
 // sum += term, an addition of its own (see above), made in a local: an asm operand that is
