@@ -54,10 +54,12 @@
 //
 // For n = 100, 200 and 416 (x86-64 and AArch64, most_sums = 8), by i:
 //
-//   8 lanes, n = 100: chains of blocks at 2, 3, 4, 6; single blocks at 5, 7; columns 8-50
-//            n = 200: chains of blocks 2-8; long columns 9-14; columns 15-100
+//   8 lanes, n = 100: chains of blocks at 2, 3, 4, 6; single blocks at 5, 7; columns 8-33;
+//                     single blocks 34-50
+//            n = 200: chains of blocks 2-8; long columns 9-14; columns 15-66; single
+//                     blocks 67-100
 //            n = 416: chains of blocks 2-8, 16, 24; long columns 9-15, 17-23, 25-29;
-//                     columns 30-208
+//                     columns 30-138; single blocks 139-208
 //   4 lanes, n = 100: chains of blocks 2-4; long columns 5-7; columns 8-50
 //            n = 416: chains of blocks 2-4 and at the multiples of 4 up to 28; long
 //                     columns at the other i from 5 to 29; columns 30-208
@@ -108,14 +110,20 @@ static constexpr int long_columns_from(int D)
 {
     return D == 1 ? row_size : D == 2 ? 6 : 5;
 }
+// Columns against single blocks: the columns need at least this many outputs, n / i; the
+// part sizes with fewer go to single blocks, whose stores are aligned. Measured (AVX-512 on
+// an AMD EPYC, family 26 model 2): with 8 lanes the part sizes above n/3 as single blocks
+// are 4-9% faster at n = 100, 2-3% at 200 and 1-2% at 416 (i from 34, 67 and 139); with 4
+// lanes it did not pay on an Intel Xeon (family 6 model 106), and 2 lanes were not tried.
+static constexpr int fewest_column_outputs = W == 8 ? 3 : 1;
 // Chains of blocks against single blocks: a chain of blocks L = lcm(W, i) apart where it
 // has at least this many blocks; measured (AVX2, when the chains of blocks were written).
 // It decides only with 8 lanes at small n: at n = 100 it gives i = 5 and 7 single blocks,
 // at 200 and 416 nothing; with 4 and 2 lanes nothing at 100, 200 or 416.
 static constexpr int fewest_blocks_a_chain = 4;
 // Single blocks with this many terms or fewer are straight code: measured (AVX-512), it
-// pays with 8 lanes (the single blocks of i = 5 and 7 at n = 100, and the top blocks of any
-// pass by single blocks), not enough with 4 and 2 to be worth the code (1: none).
+// pays with 8 lanes (the single blocks of i = 5 and 7 at n = 100 and of the part sizes
+// above n/3, every one of theirs), not enough with 4 and 2 to be worth the code (1: none).
 static constexpr int most_straight_terms = W == 8 ? 8 : 1;
 // A group of R blocks D terms apart unrolls the (R - 1) * D windows its upper blocks take
 // alone; R * D is kept to this many: measured (32 with AVX-512 was slower, and larger). It
@@ -499,17 +507,20 @@ static ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h
         sweep_blocks<1>(from, to, m0, h);
 }
 
-// One pass, of the kind that pays for this n and i: columns from columns_from, where a
-// column's outputs fit the registers or long columns pay; else single blocks where a chain
-// of blocks would be short; else chains of blocks, by D. The map at the head of this file
+// One pass, of the kind that pays for this n and i: single blocks where a column would have
+// too few outputs; columns from columns_from, where a column's outputs fit the registers
+// or long columns pay; else single blocks where a chain of blocks would be short; else
+// chains of blocks, by D. The map at the head of this file
 // shows what that gives at n = 100, 200 and 416.
 static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
 {
     // D of the chains of blocks: W / gcd(W, i), from the trailing zeros of i.
     const int D = W >> std::min(__builtin_ctz(i), __builtin_ctz(W));
     const int blocks = n / W - i / W;
-    if (i >= columns_from &&
-        (n / i <= most_column_outputs || i >= long_columns_from(D)))
+    if (n / i < fewest_column_outputs)
+        pass_by_blocks(from, to, n, i);
+    else if (i >= columns_from &&
+             (n / i <= most_column_outputs || i >= long_columns_from(D)))
         pass_by_columns(from, to, n, i);
     else if ((fewest_blocks_a_chain - 1) * D * i > blocks * W)
         pass_by_blocks(from, to, n, i);
