@@ -254,9 +254,9 @@ def count_by_qemu(program, ns, code, spans, emulator, linked_code):
     return calls
 
 
-def text_bytes(program):
+def text_bytes(objdump, program):
     """The size of the program's .text section, from objdump -h."""
-    text = subprocess.run(["objdump", "-h", program], capture_output=True, text=True,
+    text = subprocess.run([objdump, "-h", program], capture_output=True, text=True,
                           check=True).stdout
     for line in text.splitlines():
         fields = line.split()
@@ -400,7 +400,7 @@ def main():
         baseline, _ = callgrind_run(args.program, 0)
         distinct = len(set(whole_run) - set(baseline))
         text_of = args.text_of or args.program
-        text = text_bytes(text_of)
+        text = text_bytes(objdump, text_of)
         print(f"code one query runs: {distinct:,} distinct instructions executed at "
               f"n = {args.n[0]} and not at 0"
               + (f" (at most {args.most_distinct:,})" if args.most_distinct else ""))
