@@ -89,7 +89,7 @@ def group_additions(R, D, terms):
 # A block of more terms than the straight code takes is a group of one block (two sums,
 # so one addition more than its terms less one); the others are straight code, one addition
 # for each term but the first.
-def single_blocks(n, i, W, most_sums):
+def single_blocks(n, i, W):
     total = 0
     for m0 in range(n // W * W, i // W * W - 1, -W):
         terms = terms_of_block(m0, i, W)
@@ -131,7 +131,7 @@ def chain_along(J):
 # The pass by chains along i: the chains at rho = 0, W, ... below i (J = n/i outputs up to
 # where the residues reach n - (n/i)*i, one fewer above) and, where W does not divide i, the
 # chain at i - W.
-def chains_along(n, i, W, most_sums):
+def chains_along(n, i, W):
     outputs, whole = n // i, i // W * W
     all_outputs = min(whole, (n - outputs * i) // W * W + W)
     chains = -(-all_outputs // W) * chain_along(outputs)
@@ -159,9 +159,9 @@ def additions_by_kind(n, W, most_sums):
     for i in range(2, h):
         kind, D = kind_of_pass(n, i, W, most_sums)
         if kind == "chains along i":
-            count = chains_along(n, i, W, most_sums)
+            count = chains_along(n, i, W)
         elif kind == "single blocks":
-            count = single_blocks(n, i, W, most_sums)
+            count = single_blocks(n, i, W)
         else:
             count = chains_of_blocks(n, i, W, most_sums, D)
             kind = f"chains of blocks, D = {D}"
