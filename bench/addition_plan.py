@@ -24,15 +24,19 @@ import sys
 ROW_SIZE = 1000  # row_size in generationgFunction.cpp
 
 
-def chains_along_from(W):
+def fewest_column_outputs(W):
+    return 3 if W == 8 else 1
+
+
+def columns_from(W):
     return W if W > 4 else 4
 
 
-def most_chain_outputs(most_sums):
+def most_column_outputs(most_sums):
     return 2 * most_sums - 3
 
 
-def long_chains_along_from(D):
+def long_columns_from(D):
     return ROW_SIZE if D == 1 else 6 if D == 2 else 5
 
 
@@ -57,9 +61,11 @@ def trailing_zeros(x):
 def kind_of_pass(n, i, W, most_sums):
     D = W >> min(trailing_zeros(i), trailing_zeros(W))
     blocks = n // W - i // W
-    if i >= chains_along_from(W) and (
-            n // i <= most_chain_outputs(most_sums) or i >= long_chains_along_from(D)):
-        return "chains along i", None
+    if n // i < fewest_column_outputs(W):
+        return "single blocks", None
+    if i >= columns_from(W) and (
+            n // i <= most_column_outputs(most_sums) or i >= long_columns_from(D)):
+        return "columns", None
     if (FEWEST_BLOCKS_A_CHAIN - 1) * D * i > blocks * W:
         return "single blocks", None
     if D == 1:
@@ -121,25 +127,25 @@ def chains_of_blocks(n, i, W, most_sums, D):
     return total
 
 
-# A chain along i of J outputs: output j (entry rho + j*i, W lanes) has the windows j, j - 1,
-# ..., 0, the first loaded as its sum: j additions, J(J + 1)/2 in the chain, however it is
-# cut into a short chain and sets of outputs.
-def chain_along(J):
+# A column of J outputs: output j (entry rho + j*i, W lanes) has the windows j, j - 1, ...,
+# 0, the first loaded as its sum: j additions, J(J + 1)/2 in the column, however it is cut
+# into a short column and sets of outputs.
+def column(J):
     return J * (J + 1) // 2
 
 
-# The pass by chains along i: the chains at rho = 0, W, ... below i (J = n/i outputs up to
-# where the residues reach n - (n/i)*i, one fewer above) and, where W does not divide i, the
-# chain at i - W.
-def chains_along(n, i, W):
+# The pass by columns: the columns at rho = 0, W, ... below i (J = n/i outputs up to where
+# the residues reach n - (n/i)*i, one fewer above) and, where W does not divide i, the
+# column at i - W.
+def columns(n, i, W):
     outputs, whole = n // i, i // W * W
     all_outputs = min(whole, (n - outputs * i) // W * W + W)
-    chains = -(-all_outputs // W) * chain_along(outputs)
+    made = -(-all_outputs // W) * column(outputs)
     if whole > all_outputs:
-        chains += -(-(whole - all_outputs) // W) * chain_along(outputs - 1)
+        made += -(-(whole - all_outputs) // W) * column(outputs - 1)
     if whole < i:
-        chains += chain_along((n - i + W) // i)
-    return chains
+        made += column((n - i + W) // i)
+    return made
 
 
 # The sweep of the part sizes from h = n/2 + 1 up: block m0 (from h/W*W up to the block of
@@ -158,8 +164,8 @@ def additions_by_kind(n, W, most_sums):
     h = n // 2 + 1
     for i in range(2, h):
         kind, D = kind_of_pass(n, i, W, most_sums)
-        if kind == "chains along i":
-            count = chains_along(n, i, W)
+        if kind == "columns":
+            count = columns(n, i, W)
         elif kind == "single blocks":
             count = single_blocks(n, i, W)
         else:
