@@ -41,7 +41,8 @@ query. For each n the script checks:
 
     python3 bench/count_additions.py build-avx2/integer-splitting [--n 416 200 100 7] \\
         [--variant avx2 --register ymm] [--counter callgrind|step|qemu] \\
-        [--most-distinct 3500] [--most-text 65536 --text-of build/integer-splitting]
+        [--most-distinct 3500] [--most-text 73728 --most-width-bytes avx512=28672 \\
+         --text-of build/integer-splitting]
 
 The code a query runs (callgrind only): the instructions of the program's own code executed
 for one query of the first n and not for one query of 0 (a second run), each counted once.
@@ -265,6 +266,23 @@ def text_bytes(objdump, program):
     raise SystemExit(f"{program} has no .text section")
 
 
+def width_bytes(objdump, program, width):
+    """The bytes of the functions of a width's namespace (width::) in the program, from the
+    sizes nm -S gives its symbols."""
+    nm = os.path.join(os.path.dirname(objdump),
+                      os.path.basename(objdump).replace("objdump", "nm"))
+    listing = subprocess.run([nm, "-S", "-C", program], capture_output=True, text=True,
+                             check=True).stdout
+    total = 0
+    for line in listing.splitlines():
+        fields = line.split(maxsplit=3)
+        # A template's demangled name begins with its return type: "void avx512::...".
+        if (len(fields) == 4 and fields[2] in "tTwW" and
+                re.match(r"(\S+ )?" + width + "::", fields[3])):
+            total += int(fields[1], 16)
+    return total
+
+
 def check_query(n, counts, code, machine, args):
     """Prints what one query's vector code made and returns False when a check fails."""
     functions, registers, by_function = set(), {}, {}
@@ -352,6 +370,9 @@ def main():
                         help="fail when one query runs more distinct instructions than this")
     parser.add_argument("--most-text", type=int,
                         help="fail when the program's .text is larger than this, in bytes")
+    parser.add_argument("--most-width-bytes", metavar="WIDTH=BYTES",
+                        help="fail when the functions of the namespace WIDTH (avx512, ...) "
+                             "in the --text-of program take more bytes than this")
     parser.add_argument("--text-of", metavar="PROGRAM",
                         help="the program whose .text is shown and held to --most-text "
                              "(default: the one counted)")
@@ -365,7 +386,8 @@ def main():
     counter = args.counter or ("qemu" if machine == "aarch64" else "callgrind")
     objdump = args.objdump or ("aarch64-linux-gnu-objdump" if machine == "aarch64"
                                else "objdump")
-    footprint = args.most_distinct is not None or args.most_text is not None
+    footprint = (args.most_distinct is not None or args.most_text is not None or
+                 args.most_width_bytes is not None)
     if footprint and counter != "callgrind":
         parser.error("--most-distinct and --most-text need --counter callgrind, which runs "
                      "the whole program")
@@ -413,6 +435,13 @@ def main():
         if args.most_text and text > args.most_text:
             print("  a LARGER .text than allowed")
             failed = True
+        if args.most_width_bytes:
+            width, _, most = args.most_width_bytes.partition("=")
+            size = width_bytes(objdump, text_of, width)
+            print(f"{width}:: functions of {text_of}: {size:,} bytes (at most {int(most):,})")
+            if size > int(most):
+                print(f"  the {width} code is LARGER than allowed")
+                failed = True
     return 1 if failed else 0
 
 
