@@ -517,7 +517,7 @@ static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n,
     // D of the chains of blocks: W / gcd(W, i), from the trailing zeros of i.
     const int D = W >> std::min(__builtin_ctz(i), __builtin_ctz(W));
     const int blocks = n / W - i / W;
-    if (n / i < fewest_column_outputs)
+    if (fewest_column_outputs > 1 && n / i < fewest_column_outputs)
         pass_by_blocks(from, to, n, i);
     else if (i >= columns_from &&
              (n / i <= most_column_outputs || i >= long_columns_from(D)))
