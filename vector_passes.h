@@ -149,11 +149,12 @@ static_assert(most_sums <= 8 && W <= 8 && most_straight_terms <= 8,
 static_assert(most_column_outputs + 1 <= 16, "#pragma GCC unroll 16 covers a column's windows");
 
 #define ALWAYS_INLINE inline __attribute__((always_inline))
-// A function compiled once: never inlined, and never cloned for constant arguments.
+// A function compiled once: never inlined, and never cloned for constant arguments; with
+// WIDTH_PLACE, which the including file sets for each width (where the code lies).
 #if defined(__clang__)
-#define ONE_COPY __attribute__((noinline))
+#define ONE_COPY __attribute__((noinline)) WIDTH_PLACE
 #else
-#define ONE_COPY __attribute__((noinline, noclone))
+#define ONE_COPY __attribute__((noinline, noclone)) WIDTH_PLACE
 #endif
 
 // Makes the compiler hold v in registers, as they are at this point, and forget what it
