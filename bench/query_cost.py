@@ -48,6 +48,11 @@ lines are rounded to 10 us (two decimals of a millisecond), too coarse for a cos
     python3 bench/query_cost.py --running-time build-win64/integer-splitting.exe \\
         build/integer-splitting
 
+--first-query ROUNDS also gives, for each Linux executable and n, what a person's one query
+costs: the mean of the time line of the one query of ROUNDS fresh processes, started in turn
+as bench/first_query.py starts them (its code and rows not yet in the caches), on the rows
+"NAME, first query" and as a dotted line in the picture.
+
 --plot FILE.svg also draws the figures as a picture: the cost per query against n, one line
 for each executable, by its name, and a dashed one for gp and for FLINT when they are timed.
 It needs matplotlib (Debian package
@@ -305,7 +310,9 @@ def plot(file_name, ns, lines, peers, title):
         points = [(n, costs[n] * 1e6) for n in ns if costs.get(n, 0) > 0]
         if points:
             axes.plot([n for n, _ in points], [us for _, us in points], marker="o",
-                      linestyle="--" if label in peers else "-", label=label)
+                      linestyle=("--" if label in peers else
+                                 ":" if label.endswith(", first query") else "-"),
+                      label=label)
     axes.set_xlabel("n")
     axes.set_ylabel("cost per query (us)")
     axes.set_yscale("log")
@@ -346,6 +353,9 @@ def main():
                         help="name the line of executable PATH NAME, in the tables and the "
                              "picture (default: its variant and build, from its "
                              "CMakeCache.txt)")
+    parser.add_argument("--first-query", type=int, metavar="ROUNDS",
+                        help="also time the first query of ROUNDS fresh processes of each "
+                             "Linux executable (the mean of their time lines)")
     parser.add_argument("--plot", metavar="FILE.svg",
                         help="also draw the cost per query against n into FILE.svg "
                              "(needs python3-matplotlib)")
@@ -393,6 +403,14 @@ def main():
                     seconds = flint_seconds_per_call(flint, n, args.flint_calls, counts[n])
                     samples.setdefault(("flint", n), []).append(seconds)
 
+    first_queries = {}  # (path, n): the time lines of the first query of fresh processes
+    if args.first_query:
+        from first_query import fresh
+        linux = [p.path for p in programs if not p.windows]
+        for n in args.n:
+            for path, times in fresh(linux, n, args.first_query).items():
+                first_queries[(path, n)] = [t / 1000 for t in times]
+
     # Every figure is the median over the rounds of the round's own figure: each round ran
     # everything back to back, under the same load.
     if args.running_time:
@@ -413,10 +431,15 @@ def main():
               f"CPU time minus an empty loop, median of {args.rounds} rounds")
     print("vs first: the first executable's time over this one's (above 1: faster), the median "
           "of the rounds' ratios")
+    if first_queries:
+        print(f"first query: the one query of {args.first_query} fresh processes of each, the "
+              "mean of their Running time lines (10 us steps)")
     peers = {"gp numbpart"} if args.gp else set()
     peers |= {"FLINT arith_number_of_partitions"} if flint else set()
     shown = [p.name + (" (CPU time)" if (p.path, "cpu", 0) in samples else "")
              for p in programs]
+    shown += [p.name + ", first query" for p in programs
+              if (p.path, args.n[0]) in first_queries]
     width = max(len(name) for name in shown + list(peers))
     print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  "
           f"{'timed':<{width}}  executable")
@@ -433,7 +456,13 @@ def main():
                 busy, idle = samples[key + (n,)], samples[key + (0,)]
                 per_round = [(b - i) / queries for b, i in zip(busy, idle)]
                 rows.append((name, program.path, statistics.median(per_round), per_round))
-        for peer, name in (("gp", "gp numbpart"), ("flint", "FLINT arith_number_of_partitions")):
+        for program in programs:
+            if (program.path, n) in first_queries:
+                times = first_queries[(program.path, n)]
+                rows.append((program.name + ", first query", program.path,
+                             statistics.mean(times), [0] * len(times)))
+        for peer, name in (("gp", "gp numbpart"),
+                           ("flint", "FLINT arith_number_of_partitions")):
             if (peer, n) in samples:
                 rows.append((name, "", statistics.median(samples[(peer, n)]),
                              samples[(peer, n)]))
