@@ -1,7 +1,9 @@
 # Starts the probe tests/counter_variants_here.cpp and a build of the program that names the
 # variant it counts with (SAY_COUNTER_VARIANT), both under EMULATOR (its words joined by |;
 # empty: started directly). The program must count with the first variant the probe prints,
-# the widest this processor runs, and answer a query.
+# the widest this processor runs, and answer p(5) and p(416), the largest count that fits,
+# for which the variant's own vector code runs at length: code compiled for a wider unit
+# than the processor has dies there of SIGILL, where a small n may never reach it.
 #   cmake -DEMULATOR="qemu-x86_64-static|-cpu|qemu64" -DPROBE=path -DPROGRAM=path
 #         -P chosen_variant.cmake
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -32,12 +34,21 @@ endif()
 if(NOT err STREQUAL expected_err)
     string(APPEND failures "standard error:\n[${err}]\nexpected:\n[${expected_err}]\n")
 endif()
-if(NOT out MATCHES "\nThe number of integer splitting p\\(5\\) = 7 \n")
-    string(APPEND failures "standard output has no p(5) = 7:\n[${out}]\n")
+set(missing "")
+foreach(answer "p(5) = 7" "p(416) = 17873792969689876004")
+    string(REGEX REPLACE "[()]" "\\\\\\0" pattern "${answer}")
+    if(NOT out MATCHES "\nThe number of integer splitting ${pattern} \n")
+        list(APPEND missing "${answer}")
+    endif()
+endforeach()
+if(missing)
+    list(JOIN missing " nor " missing)
+    string(APPEND failures "standard output has no ${missing}:\n[${out}]\n")
 endif()
 if(failures)
     string(REPLACE ";" " " command "${emulator};${PROGRAM}")
     message("${command} must count with ${widest}, the widest variant this processor runs "
-            "as ${PROBE} finds it:\n${failures}")
-    message(FATAL_ERROR "the default program counts with the wrong variant")
+            "as ${PROBE} finds it, and answer p(5) and p(416):\n${failures}")
+    message(FATAL_ERROR "the default program does not count with ${widest} here, "
+                        "or does not answer with it")
 endif()

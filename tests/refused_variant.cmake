@@ -1,6 +1,8 @@
 # Starts a build that counts with VARIANT alone under EMULATOR on the processor CPU, which
-# lacks that variant, with the input INPUT. The program must refuse to start: exit status 1,
-# exactly one line on standard error that names the variant, nothing on standard output.
+# lacks that variant, with the input INPUT (p(5) and p(416), the largest count that fits,
+# whose vector code would die of SIGILL there). The program must refuse to start: exit
+# status 1, exactly one line on standard error that names the variant, nothing on standard
+# output.
 #   cmake -DVARIANT=avx2 -DEMULATOR=qemu-x86_64-static -DCPU=qemu64 -DPROGRAM=path
 #         -DINPUT=path -P refused_variant.cmake
 execute_process(COMMAND ${EMULATOR} -cpu ${CPU} ${PROGRAM}
