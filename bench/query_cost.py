@@ -48,10 +48,11 @@ lines are rounded to 10 us (two decimals of a millisecond), too coarse for a cos
     python3 bench/query_cost.py --running-time build-win64/integer-splitting.exe \\
         build/integer-splitting
 
---first-query ROUNDS also gives, for each Linux executable and n, what a person's one query
-costs: the mean of the time line of the one query of ROUNDS fresh processes, started in turn
-as bench/first_query.py starts them (its code and rows not yet in the caches), on the rows
-"NAME, first query" and as a dotted line in the picture.
+--first-query ROUNDS also gives, for the first executable (the program a person runs) and
+each n, what a person's one query costs: the mean of the time line of the one query of
+ROUNDS fresh processes (its code and rows not yet in the caches), on the row "NAME, first
+query" and as a dotted line in the picture. bench/first_query.py compares first queries of
+several executables.
 
 --plot FILE.svg also draws the figures as a picture: the cost per query against n, one line
 for each executable, by its name, and a dashed one for gp and for FLINT when they are timed.
@@ -354,8 +355,8 @@ def main():
                              "picture (default: its variant and build, from its "
                              "CMakeCache.txt)")
     parser.add_argument("--first-query", type=int, metavar="ROUNDS",
-                        help="also time the first query of ROUNDS fresh processes of each "
-                             "Linux executable (the mean of their time lines)")
+                        help="also time the first query of ROUNDS fresh processes of the "
+                             "first executable (the mean of their time lines)")
     parser.add_argument("--plot", metavar="FILE.svg",
                         help="also draw the cost per query against n into FILE.svg "
                              "(needs python3-matplotlib)")
@@ -406,9 +407,11 @@ def main():
     first_queries = {}  # (path, n): the time lines of the first query of fresh processes
     if args.first_query:
         from first_query import fresh
-        linux = [p.path for p in programs if not p.windows]
+        if programs[0].windows:
+            raise SystemExit("--first-query: the first executable's time line under wine "
+                             "is wine's start as much as its own")
         for n in args.n:
-            for path, times in fresh(linux, n, args.first_query).items():
+            for path, times in fresh([programs[0].path], n, args.first_query).items():
                 first_queries[(path, n)] = [t / 1000 for t in times]
 
     # Every figure is the median over the rounds of the round's own figure: each round ran
@@ -432,8 +435,8 @@ def main():
     print("vs first: the first executable's time over this one's (above 1: faster), the median "
           "of the rounds' ratios")
     if first_queries:
-        print(f"first query: the one query of {args.first_query} fresh processes of each, the "
-              "mean of their Running time lines (10 us steps)")
+        print(f"first query: the one query of {args.first_query} fresh processes, the mean of "
+              "their Running time lines (10 us steps)")
     peers = {"gp numbpart"} if args.gp else set()
     peers |= {"FLINT arith_number_of_partitions"} if flint else set()
     shown = [p.name + (" (CPU time)" if (p.path, "cpu", 0) in samples else "")
