@@ -195,6 +195,22 @@ static Counter_rows rows;
 uint64_t *const a = rows.a + widest_vector;
 uint64_t *const b = rows.b + widest_vector;
 
+// The code a query runs lies in few pages: the widest width's functions (the width the
+// chooser takes wherever it runs; vector_passes.h puts WIDTH_PLACE on each) and
+// Integer_Divide_M are marked hot, and GCC and clang put hot functions in a section of their
+// own, .text.hot, where that code lies in 22 KB over 7 pages; between the other widths' code
+// it lay over 9, and the avx2 code, now closer together, over 9 for 6. A person's query, the
+// first of its process or one after seconds idle, takes that code from memory and walks the
+// page tables afresh for each of its pages: on a virtual machine (AMD family 26 model 2)
+// about 2 us a page, and the first call of a fresh process ran 1.06x to 1.16x faster so
+// (n = 100 to 416). The attribute changes none of the counter's instructions (compared, GCC
+// 12 and clang 14); only one width can lie so.
+#if defined(__GNUC__)
+#define WIDEST_PLACE __attribute__((hot))
+#else
+#define WIDEST_PLACE
+#endif
+
 // The plain passes, for every compiler and every processor, and the reference the vector
 // passes are held against. For each multiple k*i, the row of a from 0 is added into b from
 // k*i: the term a[m - k*i] of every m from k*i to n, as the sum is written out term by term
@@ -272,10 +288,12 @@ static constexpr int most_sums = 8;
 #endif
 
 #if defined(__aarch64__)
+#define WIDTH_PLACE WIDEST_PLACE
 namespace neon {
 static constexpr int W = 2;
 #include "vector_passes.h"
 } // namespace neon
+#undef WIDTH_PLACE
 #else
 // The 8-lane code's unit: AVX-512; AVX2 in the tests' build (-DEIGHT_LANES_ON_AVX2) that
 // proves the same code where AVX-512 is not, each vector in two of AVX2's registers.
@@ -287,13 +305,16 @@ static constexpr int W = 2;
 #endif
 
 BEGIN_UNIT(EIGHT_LANE_UNIT)
+#define WIDTH_PLACE WIDEST_PLACE
 namespace avx512 {
 static constexpr int W = 8;
 #include "vector_passes.h"
 } // namespace avx512
+#undef WIDTH_PLACE
 END_UNIT
 #undef VECTOR_IN_TWO_REGISTERS
 
+#define WIDTH_PLACE
 BEGIN_UNIT("avx2")
 namespace avx2 {
 static constexpr int W = 4;
@@ -307,6 +328,7 @@ static constexpr int W = 2;
 #include "vector_passes.h"
 } // namespace sse2
 END_UNIT
+#undef WIDTH_PLACE
 #endif
 #endif
 
@@ -318,7 +340,7 @@ static bool (*fill_rows)(int n) = fill_rows_plain;
 // A negative n has no count: it gets its own text in the same place and 0 as well. The
 // rows are set up for the first pass and filled as the contract at the head of the counter
 // says; a pass that wraps is what tells that p(n) does not fit.
-uint64_t Integer_Divide_M(int n)
+WIDEST_PLACE uint64_t Integer_Divide_M(int n)
 {
     if (n < 0) {
         std::printf("\n n must be a non-negative integer\n");

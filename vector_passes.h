@@ -6,7 +6,14 @@
 // for the width's unit. So every function below, down to add_term, is compiled for the
 // processor it runs on, under GCC and clang alike, and no function made for one width is
 // ever linked into another: each width's copy has a name of its own. The text includes
-// nothing itself.
+// nothing itself; it takes from the file that includes it:
+//
+// - W, the entries a vector, set in the width's namespace;
+// - most_sums, the vectors a pass keeps as sums at once (half the unit's registers);
+// - the rows a and b, each with widest_vector zeros before entry 0 and a vector's worth of
+//   entries past n, and row_size, the entries a row has for n;
+// - side_sum_wraps(row, n, first, step), the watch below;
+// - <algorithm>, <cstdint> and <utility> (std::min, std::swap, std::integer_sequence).
 //
 // Each pass reads the row `from` and writes the row `to`; the next pass reads `to`. What
 // every kind of pass promises:
@@ -19,16 +26,49 @@
 // - The entries below i are right already: the row was written last by the pass for i - 2,
 //   which left p(m) in its entries up to i - 2 (m has no part above m), and fill_rows copies
 //   p(i - 1) from `from`. A block's lanes below i have one term, from[m] = p(m).
-// - Every addition goes through add_term, whose empty asm makes the sum it leaves opaque to
-//   the compiler. Without it GCC -O3 added two windows once and put that sum into several
-//   blocks (9 vector additions where 16 were needed): a sum made for one entry used for
-//   another. bench/count_additions.py counts the vector additions the machine makes for one
-//   n against the sums' own count.
+// - Every addition goes through add_term, the barrier, whose empty asm makes the sum it
+//   leaves opaque to the compiler. That is what keeps each count a sum of its own: the
+//   passes make the sums of different entries side by side from the same windows, and a
+//   compiler that sees two of them start alike makes the common part once. Without the
+//   barrier GCC -O3 added two windows once and put that sum into several blocks (9 vector
+//   additions where 16 were needed): a sum made for one entry used for another. The counts
+//   would come out the same; the contract is broken all the same, and an addition that one
+//   entry's sum makes could then wrap unwatched. bench/count_additions.py counts the vector
+//   additions the machine makes for one n against the count the passes plan.
 // - The watch: before the pass, the sum for n is made on the side, one entry at a time, with
 //   a count of the times its 64-bit running sum wraps, which makes it exact in 128 bits (at
 //   most 1000 terms below 2^64 each cannot reach 2^128). The count is not zero exactly when
 //   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
 //   summed without checks, and a pass that wraps returns before it writes.
+//
+// The kinds of pass, and where each runs (vector_pass chooses; the thresholds are below):
+//
+// - chains of blocks: blocks of W entries L = lcm(W, i) apart share their windows, for the
+//   small part sizes, where n has many multiples of i;
+// - single blocks, where a chain of blocks would have too few blocks;
+// - columns: the entries rho, rho + i, rho + 2i, ... of one residue rho, W residues a
+//   vector, each window loaded once for all the column's entries above it; for the middle
+//   part sizes, and as long columns in sets of outputs where a column has more entries
+//   than the registers hold;
+// - the sweep: every part size from n/2 + 1 up in one pass.
+//
+// For n = 100, 200 and 416 (x86-64 and AArch64, most_sums = 8), by i:
+//
+//   8 lanes, n = 100: chains of blocks at 2, 3, 4, 6; single blocks at 5, 7; columns 8-33;
+//                     single blocks 34-50
+//            n = 200: chains of blocks 2-8; long columns 9-14; columns 15-66; single
+//                     blocks 67-100
+//            n = 416: chains of blocks 2-8, 16, 24; long columns 9-15, 17-23, 25-29;
+//                     columns 30-138; single blocks 139-208
+//   4 lanes, n = 100: chains of blocks 2-4; long columns 5-7; columns 8-50
+//            n = 416: chains of blocks 2-4 and at the multiples of 4 up to 28; long
+//                     columns at the other i from 5 to 29; columns 30-208
+//   2 lanes, n = 416: chains of blocks at 2-6 and the even i up to 28; long columns at the
+//                     odd i from 7 to 29; columns 30-208
+//
+// and the sweep from n/2 + 1. (n = 200 with 4 and 2 lanes is as 416 up to 14: columns from
+// 15.) In 32-bit x86, with 4 sums, the long columns and the chains of blocks between them
+// go on up to n/6.
 //
 // Each kind of pass is one function, compiled once; the loop bodies it unrolls are its own.
 // No function takes or gives a vector by value: GCC notes at every such function, inlined or
@@ -50,31 +90,45 @@ typedef uint64_t Row_vector __attribute__((vector_size(8 * W), aligned(8), may_a
 // Needed: the lanes of a window reach W - 1 entries below entry 0, into the zeros before
 // the rows.
 static_assert(W <= widest_vector, "the lanes below entry 0 read the zeros before the row");
-// Chains along i against chains of blocks: along i from i = 4, where n has few enough
-// multiples of i (below); measured. Needed: a chain along i makes the W residues from rho,
-// all below i, so i is at least W.
-static constexpr int chains_along_from = W > 4 ? W : 4;
-// The outputs a chain along i holds in registers, with the window it adds: all but two of
-// the unit's registers (16 on x86-64: 13; 8 in 32-bit x86: 5); a limit of the registers.
-static constexpr int most_chain_outputs = 2 * most_sums - 3;
-// Chains along i with more outputs than that, made in sets of most_sums, against chains of
-// blocks: measured, by D = W / gcd(W, i), the distance in terms of the blocks that share
-// windows in a chain of blocks. With D = 1 a window is shared by as many blocks as by the
-// outputs of a set, and the chains of blocks stay; with D = 2 the long chains pay from
-// i = 6, with D = 4 and D = 8 from i = 5 (and chains_along_from).
-static constexpr int long_chains_along_from(int D)
+// Columns against chains of blocks: columns from i = 4, where n has few enough multiples of
+// i (below); measured. Needed: a column makes the W residues from rho, all below i, so i is
+// at least W (8 lanes: from 8).
+static constexpr int columns_from = W > 4 ? W : 4;
+// The outputs a column holds in registers, with the window it adds: all but two of the
+// unit's registers (16 on x86-64: 13; 8 in 32-bit x86: 5); a limit of the registers. It
+// decides where the plain columns begin: n / i <= 13, i from 30 at n = 416, 15 at 200, 8 at
+// 100.
+static constexpr int most_column_outputs = 2 * most_sums - 3;
+// Columns with more outputs than that, long columns made in sets of most_sums, against
+// chains of blocks: measured (AVX2, AVX-512 and SSE2), by D = W / gcd(W, i), the distance
+// in terms of the blocks that share windows in a chain of blocks. With D = 1 a window is
+// shared by as many blocks as by the outputs of a set, and the chains of blocks stay (at
+// the multiples of W below 30 at n = 416); with D = 2 the long columns pay from i = 6, with
+// D = 4 and D = 8 from i = 5 (and columns_from). It decides from n = 56 with 4 and 2 lanes
+// (n / 4 above 13), from 112 with 8.
+static constexpr int long_columns_from(int D)
 {
     return D == 1 ? row_size : D == 2 ? 6 : 5;
 }
+// Columns against single blocks: the columns need at least this many outputs, n / i; the
+// part sizes with fewer go to single blocks, whose stores are aligned. Measured (AVX-512 on
+// an AMD EPYC, family 26 model 2): with 8 lanes the part sizes above n/3 as single blocks
+// are 4-9% faster at n = 100, 2-3% at 200 and 1-2% at 416 (i from 34, 67 and 139); with 4
+// lanes it did not pay on an Intel Xeon (family 6 model 106), and 2 lanes were not tried.
+static constexpr int fewest_column_outputs = W == 8 ? 3 : 1;
 // Chains of blocks against single blocks: a chain of blocks L = lcm(W, i) apart where it
 // has at least this many blocks; measured (AVX2, when the chains of blocks were written).
+// It decides only with 8 lanes at small n: at n = 100 it gives i = 5 and 7 single blocks,
+// at 200 and 416 nothing; with 4 and 2 lanes nothing at 100, 200 or 416.
 static constexpr int fewest_blocks_a_chain = 4;
-// Single blocks with this many terms or fewer are straight code: measured, it pays with 8
-// lanes (where single blocks make the odd part sizes below 9 at every n), not enough with
-// 4 and 2 to be worth the code (1: none).
+// Single blocks with this many terms or fewer are straight code: measured (AVX-512), it
+// pays with 8 lanes (the single blocks of i = 5 and 7 at n = 100 and of the part sizes
+// above n/3, every one of theirs), not enough with 4 and 2 to be worth the code (1: none).
 static constexpr int most_straight_terms = W == 8 ? 8 : 1;
 // A group of R blocks D terms apart unrolls the (R - 1) * D windows its upper blocks take
-// alone; R * D is kept to this many: measured (32 with AVX-512 was slower, and larger).
+// alone; R * D is kept to this many: measured (32 with AVX-512 was slower, and larger). It
+// sets the groups of the chains of blocks with D = 4 and 8 (i = 2, 3, 5, 7 with 8 lanes,
+// 3 with 4) at every n.
 static constexpr int most_windows_unrolled = 16;
 
 // The blocks in a group of a chain of blocks whose blocks are D terms apart: as many sums as
@@ -88,18 +142,19 @@ static_assert((most_sums & (most_sums - 1)) == 0 &&
                   (most_windows_unrolled & (most_windows_unrolled - 1)) == 0,
               "the groups of blocks halve down to one (D is a power of two)");
 // The loops over a group's blocks, its windows D apart, a set's outputs and the sweep's
-// blocks are unrolled by "#pragma GCC unroll 8", a chain's outputs by "unroll 16": the
+// blocks are unrolled by "#pragma GCC unroll 8", a column's outputs by "unroll 16": the
 // counts must cover what those loops run to, or the sums would go through memory.
 static_assert(most_sums <= 8 && W <= 8 && most_straight_terms <= 8,
               "#pragma GCC unroll 8 covers the sums, D and a straight block's terms");
-static_assert(most_chain_outputs + 1 <= 16, "#pragma GCC unroll 16 covers a chain's windows");
+static_assert(most_column_outputs + 1 <= 16, "#pragma GCC unroll 16 covers a column's windows");
 
 #define ALWAYS_INLINE inline __attribute__((always_inline))
-// A function compiled once: never inlined, and never cloned for constant arguments.
+// A function compiled once: never inlined, and never cloned for constant arguments; with
+// WIDTH_PLACE, which the including file sets for each width (where the code lies).
 #if defined(__clang__)
-#define ONE_COPY __attribute__((noinline))
+#define ONE_COPY __attribute__((noinline)) WIDTH_PLACE
 #else
-#define ONE_COPY __attribute__((noinline, noclone))
+#define ONE_COPY __attribute__((noinline, noclone)) WIDTH_PLACE
 #endif
 
 // Makes the compiler hold v in registers, as they are at this point, and forget what it
@@ -294,19 +349,20 @@ static ALWAYS_INLINE void pass_by_blocks(const uint64_t *from, uint64_t *to, int
         blocks_down_from<most_straight_terms>(from, to, m0, i);
 }
 
-// The pass by chains along i: W residues rho..rho + W - 1 below i and the entries j*i above
-// them, j = 1..J. Lane l of output j, entry rho + l + j*i, is the sum of lane l of the
-// windows from rho + j'*i, j' = j, j - 1, ..., 0: its own terms, all of them (the next would
-// be below 0, as rho + l < i). So a chain loads each window once, top down, and adds it into
+// The pass by columns: W residues rho..rho + W - 1 below i and the entries j*i above them,
+// j = 1..J, the outputs of the column (the row laid out in lines of i entries, a column of
+// W of them). Lane l of output j, entry rho + l + j*i, is the sum of lane l of the windows
+// from rho + j'*i, j' = j, j - 1, ..., 0: its own terms, all of them (the next would be
+// below 0, as rho + l < i). So a column loads each window once, top down, and adds it into
 // every output above it; output j starts from its own window and adds the lower ones in
-// turn, so no two outputs share a partial sum. The chains start at rho = 0, W, 2W, ... and,
-// where W does not divide i, at i - W, which makes again, the same, the entries it shares
-// with the one before.
+// turn, so no two outputs share a partial sum. The columns start at rho = 0, W, 2W, ...
+// and, where W does not divide i, at i - W, which makes again, the same, the entries it
+// shares with the one before.
 //
-// `count` chains of J outputs, the first at rho (from + rho, to + rho), W apart, each with
+// `count` columns of J outputs, the first at rho (from + rho, to + rho), W apart, each with
 // its outputs in registers.
 template <int J>
-ONE_COPY static void short_chains_along(const uint64_t *from, uint64_t *to, int count, int i)
+ONE_COPY static void short_columns(const uint64_t *from, uint64_t *to, int count, int i)
 {
     for (; count > 0; --count, from += W, to += W) {
         Vector sums[J], window;
@@ -325,7 +381,7 @@ ONE_COPY static void short_chains_along(const uint64_t *from, uint64_t *to, int 
     }
 }
 
-// A chain with more outputs than the registers hold is made in sets of outputs, each loading
+// A column with more outputs than the registers hold is made in sets of outputs, each loading
 // the windows it takes: the set of S outputs lo..lo + S - 1 takes windows lo + S - 1 down to
 // lo, each starting its output and going into the outputs above it, then windows lo - 1 down
 // to 0, which every output of the set takes.
@@ -350,9 +406,10 @@ static ALWAYS_INLINE void set_of_outputs(const uint64_t *from, uint64_t *to, int
         store(out, sums[s]);
 }
 
-// `count` chains, as short_chains_along: their outputs from lo up to J, in sets of most_sums.
-ONE_COPY static void long_chains_along(const uint64_t *from, uint64_t *to, int count, int i,
-                                       int lo, int J)
+// `count` long columns, as short_columns: their outputs from lo up to J, in sets of
+// most_sums.
+ONE_COPY static void long_columns(const uint64_t *from, uint64_t *to, int count, int i, int lo,
+                                  int J)
 {
     for (; count > 0; --count, from += W, to += W) {
         for (int set = lo; set <= J; set += most_sums)
@@ -360,47 +417,46 @@ ONE_COPY static void long_chains_along(const uint64_t *from, uint64_t *to, int c
     }
 }
 
-// short_chains_along<J> for J = 1 to most_chain_outputs, by J - 1.
-typedef void Short_chains_along(const uint64_t *from, uint64_t *to, int count, int i);
-template <int... J> struct Short_chains_table {
-    static constexpr Short_chains_along *with[] = {&short_chains_along<J + 1>...};
+// short_columns<J> for J = 1 to most_column_outputs, by J - 1.
+typedef void Short_columns(const uint64_t *from, uint64_t *to, int count, int i);
+template <int... J> struct Short_columns_table {
+    static constexpr Short_columns *with[] = {&short_columns<J + 1>...};
 };
 template <int... J>
-static constexpr Short_chains_table<J...> short_chains_table(std::integer_sequence<int, J...>)
+static constexpr Short_columns_table<J...> short_columns_table(std::integer_sequence<int, J...>)
 {
     return {};
 }
-static constexpr auto short_chains_along_with =
-    short_chains_table(std::make_integer_sequence<int, most_chain_outputs>{});
+static constexpr auto short_columns_with =
+    short_columns_table(std::make_integer_sequence<int, most_column_outputs>{});
 
-// The chains at rho, rho + W, ... below end, each with J outputs. Of a long chain, the lowest
-// outputs, as many as leave sets of most_sums above them, are made as a short chain: from
-// most_chain_outputs - most_sums + 1 to most_chain_outputs of them.
-static ALWAYS_INLINE void chains_along(int J, const uint64_t *from, uint64_t *to, int rho,
-                                       int end, int i)
+// The columns at rho, rho + W, ... below end, each with J outputs. Of a long column, the
+// lowest outputs, as many as leave sets of most_sums above them, are made as a short one: from
+// most_column_outputs - most_sums + 1 to most_column_outputs of them.
+static ALWAYS_INLINE void columns(int J, const uint64_t *from, uint64_t *to, int rho, int end,
+                                  int i)
 {
     if (rho >= end)
         return;
     const int count = (end - rho + W - 1) / W;
-    const int fewest_lowest = most_chain_outputs - most_sums + 1;
+    const int fewest_lowest = most_column_outputs - most_sums + 1;
     const int lowest =
-        J <= most_chain_outputs ? J : J - (J - fewest_lowest) / most_sums * most_sums;
-    short_chains_along_with.with[lowest - 1](from + rho, to + rho, count, i);
+        J <= most_column_outputs ? J : J - (J - fewest_lowest) / most_sums * most_sums;
+    short_columns_with.with[lowest - 1](from + rho, to + rho, count, i);
     if (lowest < J)
-        long_chains_along(from + rho, to + rho, count, i, lowest + 1, J);
+        long_columns(from + rho, to + rho, count, i, lowest + 1, J);
 }
 
-// The chain at rho has (n - rho) / i outputs: n / i up to rho = n - (n / i) * i, one fewer
-// above; `all_outputs` is where the chains with one fewer start.
-static ALWAYS_INLINE void pass_by_chains_along(const uint64_t *from, uint64_t *to, int n,
-                                               int i)
+// The column at rho has (n - rho) / i outputs: n / i up to rho = n - (n / i) * i, one fewer
+// above; `all_outputs` is where the columns with one fewer start.
+static ALWAYS_INLINE void pass_by_columns(const uint64_t *from, uint64_t *to, int n, int i)
 {
     const int outputs = n / i, whole = i / W * W;
     const int all_outputs = std::min(whole, (n - outputs * i) / W * W + W);
-    chains_along(outputs, from, to, 0, all_outputs, i);
-    chains_along(outputs - 1, from, to, all_outputs, whole, i);
+    columns(outputs, from, to, 0, all_outputs, i);
+    columns(outputs - 1, from, to, all_outputs, whole, i);
     if (whole < i)
-        chains_along((n - i + W) / i, from, to, i - W, i - W + 1, i);
+        columns((n - i + W) / i, from, to, i - W, i - W + 1, i);
 }
 
 // The sweep of the part sizes from h = n/2 + 1 up, all in one. Pass i >= h adds to entry m
@@ -452,15 +508,21 @@ static ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h
         sweep_blocks<1>(from, to, m0, h);
 }
 
-// One pass, of the kind that pays for this n and i.
+// One pass, of the kind that pays for this n and i: single blocks where a column would have
+// too few outputs; columns from columns_from, where a column's outputs fit the registers
+// or long columns pay; else single blocks where a chain of blocks would be short; else
+// chains of blocks, by D. The map at the head of this file
+// shows what that gives at n = 100, 200 and 416.
 static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
 {
     // D of the chains of blocks: W / gcd(W, i), from the trailing zeros of i.
     const int D = W >> std::min(__builtin_ctz(i), __builtin_ctz(W));
     const int blocks = n / W - i / W;
-    if (i >= chains_along_from &&
-        (n / i <= most_chain_outputs || i >= long_chains_along_from(D)))
-        pass_by_chains_along(from, to, n, i);
+    if (fewest_column_outputs > 1 && n / i < fewest_column_outputs)
+        pass_by_blocks(from, to, n, i);
+    else if (i >= columns_from &&
+             (n / i <= most_column_outputs || i >= long_columns_from(D)))
+        pass_by_columns(from, to, n, i);
     else if ((fewest_blocks_a_chain - 1) * D * i > blocks * W)
         pass_by_blocks(from, to, n, i);
     else if (D == 1)

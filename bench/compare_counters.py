@@ -11,7 +11,10 @@ and this one's by default, each compiled as the program's Release build compiles
   faster);
 - starts it --fresh times (101) for each counter and each n, one call in a fresh process,
   the two counters in turn: the cost of a user's single query, its code not yet in the
-  processor's caches; the medians and their ratio.
+  processor's caches; the medians, their ratio and the median of the rounds' ratios (a
+  round: one process of each, one after the other). Each counter is timed there in a timer
+  of its own, built with it alone, so that its rows lie as in its own program: with both in
+  one timer, the second's rows took a page fault more.
 
     python3 bench/compare_counters.py ../old [--new .] [--variant avx2] [--compiler g++]
     python3 bench/compare_counters.py . --old-compiler g++ --new-compiler clang++
@@ -64,7 +67,15 @@ def build(compilers, variants, sources, directory, extra):
     timer = os.path.join(directory, "counter_timer")
     compile_or_stop([compilers[0]] + FLAGS + [os.path.join(HERE, "counter_timer.cpp")] +
                     objects + ["-o", timer])
-    return timer
+    # For the first call of a fresh process, a timer with each counter alone: its rows then
+    # lie where they lie in its own program (see counter_timer.cpp).
+    alone = []
+    for version, obj in ((1, objects[0]), (2, objects[1])):
+        alone.append(os.path.join(directory, f"counter_timer_{version}"))
+        compile_or_stop([compilers[0]] + FLAGS + [f"-DONE_COUNTER={version}",
+                                                  os.path.join(HERE, "counter_timer.cpp"),
+                                                  obj, "-o", alone[-1]])
+    return timer, alone
 
 
 def compile_or_stop(command):
@@ -109,7 +120,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         compilers = [args.old_compiler or args.compiler, args.new_compiler or args.compiler]
         variants = [args.old_variant or args.variant, args.new_variant or args.variant]
-        timer = build(compilers, variants, [old, new], scratch, args.flag)
+        timer, alone = build(compilers, variants, [old, new], scratch, args.flag)
         print(f"first {old} ({variants[0]}, {compilers[0]}), "
               f"second {new} ({variants[1]}, {compilers[1]})")
         print("in one process, the counters call by call: least time of a call (us) and "
@@ -127,16 +138,19 @@ def main():
 
         if args.fresh > 0:
             print(f"the first call of a fresh process, median of {args.fresh} processes each "
-                  "(us): first, second, first/second")
+                  "(us): first, second, first/second, and the median of the rounds' ratios "
+                  "(one process of each a round)")
             for n in args.n:
                 times = {1: [], 2: []}
                 for _ in range(args.fresh):
                     for version in (1, 2):
                         times[version].append(
-                            int(run([timer, "first", str(version), str(n)])))
+                            int(run([alone[version - 1], "first", str(version), str(n)])))
                 first = statistics.median(times[1])
                 second = statistics.median(times[2])
-                print(f"{n:>5} {first / 1000:8.2f} {second / 1000:8.2f} {first / second:7.3f}x")
+                paired = statistics.median(f / s for f, s in zip(times[1], times[2]))
+                print(f"{n:>5} {first / 1000:8.2f} {second / 1000:8.2f} {first / second:7.3f}x "
+                      f"{paired:7.3f}x")
     return 0
 
 

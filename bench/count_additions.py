@@ -1,56 +1,79 @@
 #!/usr/bin/env python3
-"""The additions the counter really makes for one n, set against the sums' own count, and
-the code one query runs.
+"""The vector additions the counter really makes for each n, set against its plan's exact
+count and the sums' own count, and the code one query runs.
 
-Runs the program on one query of n under valgrind's callgrind, which counts how often each
-instruction is executed (--dump-instr=yes), and reads the program's disassembly (objdump -d)
-to find which of the instructions executed in the counter's vector code are vector additions
-of 64-bit lanes (paddq, vpaddq). The vector code is every function of a width's namespace,
-avx512::, avx2::, sse2:: or neon:: (generationgFunction.cpp compiles vector_passes.h once in
-each). Each addition counts as many additions as its register has lanes: 2 for an xmm
-register, 4 for a ymm, 8 for a zmm. The sums need the additions query_cost.py names for n
-(407,862 at n = 416): every entry m up to n one for each term besides its first. A counter
-that makes every sum of its own terms makes at least as many lane additions (more: lanes past
-n, lanes of terms below entry 0, chains that overlap); one that makes fewer adds a partial sum
-made for one entry into another, as GCC -O3 does to the vector passes without the empty asm
-of add_term. Then the script says so and its exit status is 1.
+Counts how often each instruction of the counter's vector code is executed for one query
+of n, and reads the program's disassembly (objdump -d -C) to find which of them are vector
+additions of 64-bit lanes: paddq and vpaddq on x86, counted by their register (2 lanes in
+xmm, 4 in ymm, 8 in zmm), and NEON's add of .2d vectors (2 lanes). The vector code is every
+function of a width's namespace, avx512::, avx2::, sse2:: or neon:: (generationgFunction.cpp
+compiles vector_passes.h once in each). The machine's own count is taken, not one the source
+keeps of itself, so that what the compiler made of the source is what is counted. Three
+counters, each where it can run (--counter):
 
-    python3 bench/count_additions.py build-avx2/integer-splitting [--n 416] \\
-        [--variant avx2 --register ymm] [--most-distinct 3500] \\
-        [--most-text 65536 --text-of build/integer-splitting]
+- callgrind (valgrind's, the default for an x86 program): a run for each n counts every
+  instruction executed. Valgrind has no AVX-512: give it the avx2 or sse2 variant, or the
+  8-lane code built for AVX2 (EIGHT_LANES_ON_AVX2, each vector two ymm registers).
+- step: bench/step_counter (build it from bench/step_counter.cpp, or name it with
+  --step-counter) single-steps every call of the widths' fill_rows under ptrace, natively,
+  on x86-64 Linux: the AVX-512 code where it runs. About 12 us an instruction stepped.
+- qemu (the default for an ARM64 program): qemu's user-mode emulator logs every
+  instruction of the vector code it executes (-singlestep -d exec,nochain, filtered to the
+  code's addresses by -dfilter); --emulator gives the command, with its options, that runs
+  the program (default "qemu-aarch64-static -L /usr/aarch64-linux-gnu"), and --objdump
+  the target's objdump (default aarch64-linux-gnu-objdump for an ARM64 program).
 
---variant NAME and --register xmm|ymm|zmm say which code must have counted: every executed
-function of the vector code in NAME's namespace, every addition in that register (the avx2
-variant in ymm, 32 bytes, sse2 in xmm, 16 bytes; the 8-lane code built for AVX2 for the
-tests, avx512 in ymm pairs). A build whose table ran another width's code fails, though its
-counts are right.
+One run of the step and qemu counters answers every n given; each call of fill_rows is one
+query. For each n the script checks:
 
-The code a query runs: the instructions of the program's own code executed for one query of
-n and not for one query of 0 (a second run under callgrind), each counted once. That is the code
-the processor's front end has to hold while the counter runs; --most-distinct fails above a
-number. The size of the program's .text section is shown beside it (of another program with
---text-of, such as the default build beside a variant's, which a compiler may have pruned of
-the widths it never picks); --most-text fails above a number of bytes.
+- the plan: the additions of W lanes equal what the passes make by their contract, as
+  bench/addition_plan.py counts them for the width's W and most_sums (8 on x86-64 and
+  AArch64, 4 in 32-bit x86). Fewer means a partial sum made for one entry went into another
+  (GCC -O3 does that to the passes without the empty asm of add_term); more means additions
+  the plan does not make.
+- the sums: the lane additions are no fewer than the sums' own, every entry m up to n one
+  for each term besides its first (407,862 at 416); the lanes past n, of terms below entry
+  0 and of overlapping chains make more.
+- --variant NAME and --register xmm|ymm|zmm|v: every executed function of the vector code
+  is in NAME's namespace, every addition in that register (avx2 in ymm, sse2 in xmm,
+  avx512 in zmm, or in ymm pairs when built for AVX2, neon in v). A build whose table ran
+  another width's code fails, though its counts are right.
 
-The machine's own count is taken, not one the source keeps of itself, so that what the
-compiler made of the source is what is counted. Valgrind has no AVX-512: give it a build of
-the avx2 or sse2 variant (cmake -DCOUNTER_VARIANT=avx2), or a default build, which picks
-AVX2 under valgrind. It needs valgrind and binutils' objdump; the plain variant's additions
-are scalar or the compiler's own vectors, and are not counted.
+    python3 bench/count_additions.py build-avx2/integer-splitting [--n 416 200 100 7] \\
+        [--variant avx2 --register ymm] [--counter callgrind|step|qemu] \\
+        [--most-distinct 3500] [--most-text 73728 --most-width-bytes avx512=28672 \\
+         --text-of build/integer-splitting]
+
+The code a query runs (callgrind only): the instructions of the program's own code executed
+for one query of the first n and not for one query of 0 (a second run), each counted once.
+That is the code the processor's front end has to hold while the counter runs;
+--most-distinct fails above a number. The size of the program's .text section is shown
+beside it (of another program with --text-of, such as the default build beside a variant's,
+which a compiler may have pruned of the widths it never picks); --most-text fails above a
+number of bytes. Any check that fails makes the exit status 1.
 """
 
 import argparse
 import os
 import re
+import shlex
+import struct
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import addition_plan  # noqa: E402
 from query_cost import additions  # noqa: E402
 
-LANES = {"xmm": 2, "ymm": 4, "zmm": 8}
+LANES = {"xmm": 2, "ymm": 4, "zmm": 8, "v": 2}
 WIDTH = re.compile(r"\b(avx512|avx2|sse2|neon)::")
+# The entries of a width's vector code: one call of one of them is one query.
+ENTRY = re.compile(r"^(avx512|avx2|sse2|neon)::fill_rows\(int\)$")
+LANES_OF_WIDTH = {"avx512": 8, "avx2": 4, "sse2": 2, "neon": 2}
+OWN_REGISTER = {"avx512": "zmm", "avx2": "ymm", "sse2": "xmm", "neon": "v"}
+# ELF e_machine: the processor families the counter has vector code for.
+MACHINES = {3: "i386", 62: "x86-64", 183: "aarch64"}
 
 
 def width_of(function):
@@ -59,17 +82,75 @@ def width_of(function):
     return found.group(1) if found else None
 
 
-def executed_instructions(program, n):
+def elf_layout(program):
+    """The program's processor family and the link-time address of its code (its first
+    executable loadable segment), from its ELF headers."""
+    with open(program, "rb") as f:
+        data = f.read(1 << 16)
+    if data[:4] != b"\x7fELF" or data[5] != 1:
+        raise SystemExit(f"{program} is not a little-endian ELF program")
+    wide = data[4] == 2
+    machine = struct.unpack_from("<H", data, 18)[0]
+    if machine not in MACHINES:
+        raise SystemExit(f"{program} is for ELF machine {machine}, where the counter has no "
+                         "vector code")
+    if wide:
+        phoff, = struct.unpack_from("<Q", data, 32)
+        phentsize, phnum = struct.unpack_from("<HH", data, 54)
+    else:
+        phoff, = struct.unpack_from("<I", data, 28)
+        phentsize, phnum = struct.unpack_from("<HH", data, 42)
+    for entry in range(phnum):
+        at = phoff + entry * phentsize
+        kind, = struct.unpack_from("<I", data, at)
+        flags, = struct.unpack_from("<I", data, at + (4 if wide else 24))
+        if kind == 1 and flags & 1:  # PT_LOAD, PF_X
+            vaddr, = struct.unpack_from("<Q" if wide else "<I", data, at + (16 if wide else 8))
+            return MACHINES[machine], vaddr
+    raise SystemExit(f"{program} has no executable segment")
+
+
+def disassembly(objdump, program):
+    """{address: (function, mnemonic, operands)} for the vector code's functions, and
+    {function: (first address, address past its end)} for them."""
+    text = subprocess.run([objdump, "-d", "-C", "--no-show-raw-insn", program],
+                          capture_output=True, text=True, check=True).stdout
+    code, starts, function = {}, [], ""
+    for line in text.splitlines():
+        head = re.match(r"^([0-9a-f]+) <(.*)>:$", line)
+        if head:
+            function = head.group(2)
+            starts.append((int(head.group(1), 16), function))
+            continue
+        body = re.match(r"^\s*([0-9a-f]+):\s+(\S+)\s*(.*)$", line)
+        if body and width_of(function):
+            code[int(body.group(1), 16)] = (function, body.group(2), body.group(3))
+    spans = {}
+    for (start, function), (end, _) in zip(starts, starts[1:] + [(max(code, default=0) + 16,
+                                                                    "")]):
+        if width_of(function):
+            spans[function] = (start, end)
+    if not code:
+        raise SystemExit(f"{objdump} finds no vector code (no function of a width's "
+                         f"namespace) in {program}")
+    return code, spans
+
+
+def queries(ns):
+    return "".join(f"{n}\n" for n in ns) + "-1\n"
+
+
+def callgrind_run(program, n):
     """{address: times executed} for every instruction of the program's own code (not of the
     libraries it loads) executed by one query of n, and {address: function name} for them,
-    as callgrind saw them at run time."""
+    at run-time addresses, as callgrind saw them."""
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "callgrind.out")
         subprocess.run(
             ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--dump-line=no",
              "--compress-pos=no", "--compress-strings=no", "--callgrind-out-file=" + out,
              program],
-            input=f"{n}\n-1\n".encode(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            input=queries([n]).encode(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             check=True)
         own = os.path.realpath(program)
         counts, names, function, in_program, skip = {}, {}, "", False, False
@@ -92,25 +173,91 @@ def executed_instructions(program, n):
         return counts, names
 
 
-def disassembly(program):
-    """{address: (function, mnemonic, operands)} for the vector code's functions."""
-    text = subprocess.run(["objdump", "-d", "-C", "--no-show-raw-insn", program],
-                          capture_output=True, text=True, check=True).stdout
-    code, function = {}, ""
-    for line in text.splitlines():
-        head = re.match(r"^([0-9a-f]+) <(.*)>:$", line)
-        if head:
-            function = head.group(2)
-            continue
-        body = re.match(r"^\s*([0-9a-f]+):\s+(\S+)\s*(.*)$", line)
-        if body and width_of(function):
-            code[int(body.group(1), 16)] = (function, body.group(2), body.group(3))
-    return code
+def count_by_callgrind(program, ns, code):
+    """[{link-time address: times} of the vector code, for each n], one run each, and the
+    run of the first n at run-time addresses, for the code a query runs."""
+    runs = [callgrind_run(program, n) for n in ns]
+    # A position-independent program runs at another address than objdump shows: the
+    # distance is the one that puts every executed address on an instruction of the code.
+    starts = {}
+    for address, (function, _, _) in code.items():
+        starts[function] = min(address, starts.get(function, address))
+    counted = []
+    for n, (counts, names) in zip(ns, runs):
+        vector = {a: t for a, t in counts.items() if width_of(names[a])}
+        if not vector:
+            raise SystemExit(f"n = {n}: callgrind saw no instruction of the counter's vector "
+                             "code")
+        shifts = {min(vector) - start for start in starts.values()}
+        shift = next((s for s in sorted(shifts) if all(a - s in code for a in vector)), None)
+        if shift is None:
+            raise SystemExit("the executed addresses match no vector code in the disassembly")
+        counted.append({a - shift: t for a, t in vector.items()})
+    return counted, runs[0][0]
 
 
-def text_bytes(program):
+def count_by_stepping(program, ns, code, spans, step_counter):
+    """[{link-time address: times} of the vector code, for each n]: every call of a width's
+    fill_rows single-stepped under ptrace, in one run."""
+    entries = [start for function, (start, _) in spans.items() if ENTRY.match(function)]
+    command = [step_counter] + [a for e in entries for a in ("--entry", f"{e:x}")] + [program]
+    run = subprocess.run(command, input=queries(ns), capture_output=True, text=True)
+    if run.returncode != 0:
+        raise SystemExit(f"{' '.join(command)} failed (status {run.returncode}): "
+                         f"{run.stderr.strip()}")
+    calls = []
+    for line in run.stdout.splitlines():
+        fields = line.split()
+        if fields[0] == "call":
+            calls.append({})
+        else:
+            address = int(fields[0], 16)
+            if address in code:
+                calls[-1][address] = int(fields[1])
+    return calls
+
+
+def count_by_qemu(program, ns, code, spans, emulator, linked_code):
+    """[{link-time address: times} of the vector code, for each n]: qemu's log of every
+    instruction executed in the vector code, in one run, cut at each entry of fill_rows."""
+    with tempfile.TemporaryDirectory() as work:
+        # Where the emulator loads the program: the start of its code (start_code, the
+        # executable segment's address), logged by a run that answers no query.
+        log = os.path.join(work, "pages.log")
+        subprocess.run(emulator + ["-d", "page", "-D", log, program], input=b"-1\n",
+                       stdout=subprocess.DEVNULL, check=True)
+        with open(log) as f:
+            found = re.search(r"^start_code\s+0x([0-9a-f]+)", f.read(), re.M)
+        if not found:
+            raise SystemExit(f"{' '.join(emulator)} -d page logs no start_code for {program}")
+        shift = int(found.group(1), 16) - linked_code
+        ranges = ",".join(f"{start + shift:#x}..{end + shift - 1:#x}"
+                          for start, end in sorted(spans.values()))
+        log = os.path.join(work, "exec.log")
+        subprocess.run(emulator + ["-singlestep", "-d", "exec,nochain", "-dfilter", ranges,
+                                   "-D", log, program],
+                       input=queries(ns).encode(), stdout=subprocess.DEVNULL, check=True)
+        entries = {start + shift for function, (start, _) in spans.items()
+                   if ENTRY.match(function)}
+        calls = []
+        with open(log, "rb") as f:
+            for line in f:
+                if not line.startswith(b"Trace "):
+                    continue
+                # Trace CPU: HOST [CS_BASE/PC/FLAGS/CFLAGS] SYMBOL
+                pc = int(line.split(b"[", 1)[1].split(b"/", 2)[1], 16)
+                if pc in entries:
+                    calls.append({})
+                if not calls or pc - shift not in code:
+                    raise SystemExit(f"{pc:#x} in qemu's log is no instruction of the vector "
+                                     f"code loaded at {shift:#x}, or comes before its entry")
+                calls[-1][pc - shift] = calls[-1].get(pc - shift, 0) + 1
+    return calls
+
+
+def text_bytes(objdump, program):
     """The size of the program's .text section, from objdump -h."""
-    text = subprocess.run(["objdump", "-h", program], capture_output=True, text=True,
+    text = subprocess.run([objdump, "-h", program], capture_output=True, text=True,
                           check=True).stdout
     for line in text.splitlines():
         fields = line.split()
@@ -119,10 +266,102 @@ def text_bytes(program):
     raise SystemExit(f"{program} has no .text section")
 
 
+def width_bytes(objdump, program, width):
+    """The bytes of the functions of a width's namespace (width::) in the program, from the
+    sizes nm -S gives its symbols."""
+    nm = os.path.join(os.path.dirname(objdump),
+                      os.path.basename(objdump).replace("objdump", "nm"))
+    listing = subprocess.run([nm, "-S", "-C", program], capture_output=True, text=True,
+                             check=True).stdout
+    total = 0
+    for line in listing.splitlines():
+        fields = line.split(maxsplit=3)
+        # A template's demangled name begins with its return type: "void avx512::...".
+        if (len(fields) == 4 and fields[2] in "tTwW" and
+                re.match(r"(\S+ )?" + width + "::", fields[3])):
+            total += int(fields[1], 16)
+    return total
+
+
+def check_query(n, counts, code, machine, args):
+    """Prints what one query's vector code made and returns False when a check fails."""
+    functions, registers, by_function = set(), {}, {}
+    for address, times in counts.items():
+        function, mnemonic, operands = code[address]
+        functions.add(function)
+        if mnemonic in ("paddq", "vpaddq"):
+            register = re.findall(r"%([xyz]mm)", operands)[-1]
+        elif mnemonic == "add" and ".2d" in operands:
+            register = "v"
+        else:
+            continue
+        registers[register] = registers.get(register, 0) + times
+        by_function[function] = by_function.get(function, 0) + times
+    widths = sorted({width_of(f) for f in functions})
+    print(f"n = {n}: the vector code of {', '.join(widths) or 'no width'} ran, "
+          f"{len(functions)} functions")
+    if len(widths) != 1:
+        print("  one width's code should have counted")
+        return False
+    width = widths[0]
+    if args.variant and width != args.variant:
+        print(f"  the {args.variant} variant should have counted with {args.variant}'s code")
+        return False
+    # The passes' additions are those in the width's registers (in the 8-lane code built
+    # for AVX2, --register ymm: each vector two of them). Others are no vectors of the
+    # passes: in 32-bit x86 the side sum's 64-bit additions are made in xmm registers too.
+    own = args.register or OWN_REGISTER[width]
+    lane_additions = registers.get(own, 0) * LANES[own]
+    print(f"  vector additions executed: {sum(registers.values()):,} "
+          f"({', '.join(f'{r} {t:,}' for r, t in sorted(registers.items()))}), "
+          f"lane additions in {own} {lane_additions:,}")
+    ok = True
+    if args.register and set(registers) - {own}:
+        print(f"  every addition should be made in {own} registers")
+        ok = False
+    W = LANES_OF_WIDTH[width]
+    most_sums = 4 if machine == "i386" else 8
+    plan = addition_plan.additions_by_kind(n, W, most_sums)
+    planned = sum(plan.values())
+    print(f"  the plan's additions of {W} lanes (most_sums {most_sums}): {planned:,}, "
+          f"{planned * W:,} lanes: "
+          + ("the same" if lane_additions == planned * W else
+             f"the machine's are {lane_additions / W:,.1f}, "
+             + ("FEWER: a sum made for one entry went into another"
+                if lane_additions < planned * W else "MORE: additions the plan does not make")))
+    if lane_additions != planned * W:
+        print("  the plan, by kind of pass: "
+              + ", ".join(f"{kind} {count:,}" for kind, count in sorted(plan.items())))
+        print("  the machine, by function:")
+        for function, times in sorted(by_function.items()):
+            print(f"    {function:<72} {times:,}")
+        ok = False
+    wanted = additions(n)
+    print(f"  the sums' own additions:   {wanted:,}"
+          + (f" (lane additions {lane_additions / wanted:.3f} times as many)" if wanted else ""))
+    if lane_additions < wanted:
+        print("  FEWER lane additions than the sums have: a sum made for one entry is used for "
+              "another")
+        ok = False
+    return ok
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
-    parser.add_argument("--n", type=int, default=416)
+    parser.add_argument("--n", type=int, nargs="+", default=[416],
+                        help="the queries counted, each from 0 to 416 (default 416)")
+    parser.add_argument("--counter", choices=["callgrind", "step", "qemu"],
+                        help="what counts the instructions (default: callgrind for an x86 "
+                             "program, qemu for an ARM64 one)")
+    parser.add_argument("--step-counter", metavar="PATH",
+                        help="bench/step_counter built from step_counter.cpp (default: "
+                             "step_counter beside this script, else on the PATH)")
+    parser.add_argument("--emulator", metavar="COMMAND",
+                        help="the emulator's command for --counter qemu, with its options "
+                             "(default: qemu-aarch64-static -L /usr/aarch64-linux-gnu)")
+    parser.add_argument("--objdump", help="the target's objdump (default: objdump, or "
+                                          "aarch64-linux-gnu-objdump for an ARM64 program)")
     parser.add_argument("--variant", choices=["avx512", "avx2", "sse2", "neon"],
                         help="the width whose code must have counted")
     parser.add_argument("--register", choices=sorted(LANES),
@@ -131,74 +370,78 @@ def main():
                         help="fail when one query runs more distinct instructions than this")
     parser.add_argument("--most-text", type=int,
                         help="fail when the program's .text is larger than this, in bytes")
+    parser.add_argument("--most-width-bytes", metavar="WIDTH=BYTES",
+                        help="fail when the functions of the namespace WIDTH (avx512, ...) "
+                             "in the --text-of program take more bytes than this")
     parser.add_argument("--text-of", metavar="PROGRAM",
                         help="the program whose .text is shown and held to --most-text "
                              "(default: the one counted)")
     args = parser.parse_args()
+    for n in args.n:
+        if not 0 <= n <= 416:
+            parser.error(f"--n {n}: the plan is known for n from 0 to 416, where every pass "
+                         "runs to its end")
 
-    counts, names = executed_instructions(args.program, args.n)
-    vector_counts = {a: t for a, t in counts.items() if width_of(names[a])}
-    code = disassembly(args.program)
-    if not vector_counts:
-        raise SystemExit("callgrind saw no instruction of the counter's vector code")
-    # A position-independent program runs at another address than objdump shows: the
-    # distance is the one that puts every executed address on an instruction of the code.
-    starts = {}
-    for address, (function, _, _) in code.items():
-        starts[function] = min(address, starts.get(function, address))
-    shifts = {min(vector_counts) - start for start in starts.values()}
-    shift = next((s for s in sorted(shifts) if all(a - s in code for a in vector_counts)),
-                 None)
-    if shift is None:
-        raise SystemExit("the executed addresses match no vector code in the disassembly")
-
-    lane_additions, vector_additions, functions = 0, 0, set()
-    registers = {}
-    for address, times in vector_counts.items():
-        function, mnemonic, operands = code[address - shift]
-        functions.add(function)
-        if mnemonic in ("paddq", "vpaddq"):
-            register = re.findall(r"%([xyz]mm)", operands)[-1]
-            vector_additions += times
-            lane_additions += times * LANES[register]
-            registers[register] = registers.get(register, 0) + times
-    wanted = additions(args.n)
-    widths = sorted({width_of(f) for f in functions})
+    machine, linked_code = elf_layout(args.program)
+    counter = args.counter or ("qemu" if machine == "aarch64" else "callgrind")
+    objdump = args.objdump or ("aarch64-linux-gnu-objdump" if machine == "aarch64"
+                               else "objdump")
+    footprint = (args.most_distinct is not None or args.most_text is not None or
+                 args.most_width_bytes is not None)
+    if footprint and counter != "callgrind":
+        parser.error("--most-distinct and --most-text need --counter callgrind, which runs "
+                     "the whole program")
+    code, spans = disassembly(objdump, args.program)
+    whole_run = None
+    if counter == "callgrind":
+        counted, whole_run = count_by_callgrind(args.program, args.n, code)
+        how = "counted by callgrind"
+    elif counter == "step":
+        step_counter = args.step_counter or os.path.join(os.path.dirname(
+            os.path.abspath(__file__)), "step_counter")
+        if not args.step_counter and not os.access(step_counter, os.X_OK):
+            step_counter = "step_counter"
+        counted = count_by_stepping(args.program, args.n, code, spans, step_counter)
+        how = "stepped under ptrace"
+    else:
+        emulator = shlex.split(args.emulator or
+                               "qemu-aarch64-static -L /usr/aarch64-linux-gnu")
+        counted = count_by_qemu(args.program, args.n, code, spans, emulator,
+                                linked_code)
+        how = f"traced by {os.path.basename(emulator[0])}"
+    print(f"{args.program} ({machine}), {how}")
+    if len(counted) != len(args.n):
+        print(f"  {len(counted)} calls of a width's fill_rows for {len(args.n)} queries: "
+              "the program did not count them all with its vector code")
+        return 1
     failed = False
-    print(f"n = {args.n}, {args.program}: the vector code of {', '.join(widths)} ran, "
-          f"{len(functions)} functions")
-    print(f"  vector additions executed: {vector_additions:,} "
-          f"({', '.join(f'{r} {t:,}' for r, t in sorted(registers.items()))})")
-    print(f"  lane additions:            {lane_additions:,}")
-    print(f"  the sums' own additions:   {wanted:,} "
-          f"(lane additions {lane_additions / wanted:.3f} times as many)")
-    if lane_additions < wanted:
-        print("  FEWER additions than the sums have: a sum made for one entry is used for "
-              "another")
-        failed = True
-    if args.variant and widths != [args.variant]:
-        print(f"  the {args.variant} variant should have counted with {args.variant}'s code "
-              "alone")
-        failed = True
-    if args.register and list(registers) != [args.register]:
-        print(f"  every addition should be made in {args.register} registers")
-        failed = True
+    for n, counts in zip(args.n, counted):
+        failed |= not check_query(n, counts, code, machine, args)
 
-    baseline, _ = executed_instructions(args.program, 0)
-    distinct = len(set(counts) - set(baseline))
-    text_of = args.text_of or args.program
-    text = text_bytes(text_of)
-    print(f"  code one query runs:       {distinct:,} distinct instructions executed at "
-          f"n = {args.n} and not at 0"
-          + (f" (at most {args.most_distinct:,})" if args.most_distinct else ""))
-    print(f"  .text of {text_of}: {text:,} bytes"
-          + (f" (at most {args.most_text:,})" if args.most_text else ""))
-    if args.most_distinct and distinct > args.most_distinct:
-        print("  MORE distinct instructions than the processor's front end is meant to hold")
-        failed = True
-    if args.most_text and text > args.most_text:
-        print("  a LARGER .text than allowed")
-        failed = True
+    if whole_run is not None and footprint:
+        baseline, _ = callgrind_run(args.program, 0)
+        distinct = len(set(whole_run) - set(baseline))
+        text_of = args.text_of or args.program
+        text = text_bytes(objdump, text_of)
+        print(f"code one query runs: {distinct:,} distinct instructions executed at "
+              f"n = {args.n[0]} and not at 0"
+              + (f" (at most {args.most_distinct:,})" if args.most_distinct else ""))
+        print(f".text of {text_of}: {text:,} bytes"
+              + (f" (at most {args.most_text:,})" if args.most_text else ""))
+        if args.most_distinct and distinct > args.most_distinct:
+            print("  MORE distinct instructions than the processor's front end is meant to "
+                  "hold")
+            failed = True
+        if args.most_text and text > args.most_text:
+            print("  a LARGER .text than allowed")
+            failed = True
+        if args.most_width_bytes:
+            width, _, most = args.most_width_bytes.partition("=")
+            size = width_bytes(objdump, text_of, width)
+            print(f"{width}:: functions of {text_of}: {size:,} bytes (at most {int(most):,})")
+            if size > int(most):
+                print(f"  the {width} code is LARGER than allowed")
+                failed = True
     return 1 if failed else 0
 
 

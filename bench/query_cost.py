@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Per-query cost of the counter, measured through the whole program.
 
-Runs each executable on many queries of n and on as many queries of 0, takes the best of
-several rounds of CPU time (user + system) for each, and reports the difference per query:
-what computing p(n) costs, without the dialogue around it. With several executables the
-rounds alternate between them, so that they are measured side by side.
+Runs each executable on many queries of n and on as many queries of 0, in several rounds,
+and reports the difference of their CPU times (user + system) per query: what computing p(n)
+costs, without the dialogue around it. Each round runs every executable and peer back to
+back, and each figure is the median over the rounds of that round's difference: the machines
+are shared and their speed drifts, and two copies of one program timed so agree within a few
+per cent, where the best of each one's runs taken apart did not (up to 2x).
 
 When PARI/GP is installed (Debian package pari-gp), its numbpart(n) is timed in the same
 rounds as a peer to compare against: gp runs once per n and round, times a loop of
@@ -45,6 +47,11 @@ lines are rounded to 10 us (two decimals of a millisecond), too coarse for a cos
 
     python3 bench/query_cost.py --running-time build-win64/integer-splitting.exe \\
         build/integer-splitting
+
+--first-query ROUNDS also gives, for each Linux executable and n, what a person's one query
+costs: the mean of the time line of the one query of ROUNDS fresh processes, started in turn
+as bench/first_query.py starts them (its code and rows not yet in the caches), on the rows
+"NAME, first query" and as a dotted line in the picture.
 
 --plot FILE.svg also draws the figures as a picture: the cost per query against n, one line
 for each executable, by its name, and a dashed one for gp and for FLINT when they are timed.
@@ -252,15 +259,24 @@ def line_names(paths, labels):
 
 
 def processor_name():
-    """The processor's model name as /proc/cpuinfo gives it, or the platform's word for it."""
+    """The processor's model name as /proc/cpuinfo gives it, with its family and model
+    numbers where it has them (a virtual machine's model name may be only "AMD EPYC"), or
+    the platform's word for it."""
+    fields = {}
     try:
         with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as cpuinfo:
             for line in cpuinfo:
                 key, _, value = line.partition(":")
-                if key.strip() in ("model name", "Model", "Hardware") and value.strip():
-                    return value.strip()
+                if not line.strip():
+                    break  # the first processor's fields are enough
+                fields.setdefault(key.strip(), value.strip())
     except OSError:
         pass
+    name = next((fields[k] for k in ("model name", "Model", "Hardware") if fields.get(k)), "")
+    if name and fields.get("cpu family") and fields.get("model"):
+        return f"{name} (family {fields['cpu family']} model {fields['model']})"
+    if name:
+        return name
     import platform
     return platform.processor() or platform.machine() or "unknown processor"
 
@@ -294,7 +310,9 @@ def plot(file_name, ns, lines, peers, title):
         points = [(n, costs[n] * 1e6) for n in ns if costs.get(n, 0) > 0]
         if points:
             axes.plot([n for n, _ in points], [us for _, us in points], marker="o",
-                      linestyle="--" if label in peers else "-", label=label)
+                      linestyle=("--" if label in peers else
+                                 ":" if label.endswith(", first query") else "-"),
+                      label=label)
     axes.set_xlabel("n")
     axes.set_ylabel("cost per query (us)")
     axes.set_yscale("log")
@@ -335,6 +353,9 @@ def main():
                         help="name the line of executable PATH NAME, in the tables and the "
                              "picture (default: its variant and build, from its "
                              "CMakeCache.txt)")
+    parser.add_argument("--first-query", type=int, metavar="ROUNDS",
+                        help="also time the first query of ROUNDS fresh processes of each "
+                             "Linux executable (the mean of their time lines)")
     parser.add_argument("--plot", metavar="FILE.svg",
                         help="also draw the cost per query against n into FILE.svg "
                              "(needs python3-matplotlib)")
@@ -382,32 +403,43 @@ def main():
                     seconds = flint_seconds_per_call(flint, n, args.flint_calls, counts[n])
                     samples.setdefault(("flint", n), []).append(seconds)
 
-    # CPU time only grows with interference, so the least of the rounds is the figure. The
-    # sum of Running time lines is a count of clock steps that fell inside the timed
-    # stretches, as likely too low as too high: the median of the rounds is the figure.
-    pick = statistics.median if args.running_time else min
+    first_queries = {}  # (path, n): the time lines of the first query of fresh processes
+    if args.first_query:
+        from first_query import fresh
+        linux = [p.path for p in programs if not p.windows]
+        for n in args.n:
+            for path, times in fresh(linux, n, args.first_query).items():
+                first_queries[(path, n)] = [t / 1000 for t in times]
+
+    # Every figure is the median over the rounds of the round's own figure: each round ran
+    # everything back to back, under the same load.
     if args.running_time:
-        print(f"{queries} queries a run, sum of the Running time lines, median of "
-              f"{args.rounds} runs, minus as many queries of 0")
+        print(f"{queries} queries a run, sum of the Running time lines minus as many queries "
+              f"of 0, median of {args.rounds} rounds")
     else:
-        print(f"{queries} queries a run, CPU time, best of {args.rounds} runs, "
-              "minus as many queries of 0")
+        print(f"{queries} queries a run, CPU time minus as many queries of 0, median of "
+              f"{args.rounds} rounds")
     if args.running_time and not args.no_cpu and not all(p.windows for p in programs):
-        print("(CPU time) rows: CPU time of runs on the same input, best of the rounds, as "
-              "without --running-time;\n  a Linux program shows its Running time rounded to "
+        print("(CPU time) rows: CPU time of runs on the same input, as without "
+              "--running-time;\n  a Linux program shows its Running time rounded to "
               "10 us, too coarse for costs of a few us")
     if args.gp:
         print(f"gp numbpart: {args.gp_calls} calls a run, CPU time inside gp minus an empty "
-              f"loop, best of {args.rounds} runs")
+              f"loop, median of {args.rounds} rounds")
     if flint:
         print(f"FLINT arith_number_of_partitions: {args.flint_calls} calls a run, in process, "
-              f"CPU time minus an empty loop, best of {args.rounds} runs")
+              f"CPU time minus an empty loop, median of {args.rounds} rounds")
     print("vs first: the first executable's time over this one's (above 1: faster), the median "
           "of the rounds' ratios")
+    if first_queries:
+        print(f"first query: the one query of {args.first_query} fresh processes of each, the "
+              "mean of their Running time lines (10 us steps)")
     peers = {"gp numbpart"} if args.gp else set()
     peers |= {"FLINT arith_number_of_partitions"} if flint else set()
     shown = [p.name + (" (CPU time)" if (p.path, "cpu", 0) in samples else "")
              for p in programs]
+    shown += [p.name + ", first query" for p in programs
+              if (p.path, args.n[0]) in first_queries]
     width = max(len(name) for name in shown + list(peers))
     print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  "
           f"{'timed':<{width}}  executable")
@@ -417,20 +449,23 @@ def main():
         # (name, path or "" for a peer, seconds a query, the figure of each round)
         rows = []
         for program in programs:
-            busy, idle = samples[(program.path, n)], samples[(program.path, 0)]
-            rows.append((program.name, program.path, (pick(busy) - pick(idle)) / queries,
-                         [(b - i) / queries for b, i in zip(busy, idle)]))
-            if (program.path, "cpu", n) in samples:
-                busy = samples[(program.path, "cpu", n)]
-                idle = samples[(program.path, "cpu", 0)]
-                rows.append((program.name + " (CPU time)", program.path,
-                             (min(busy) - min(idle)) / queries,
-                             [(b - i) / queries for b, i in zip(busy, idle)]))
-        if args.gp:
-            rows.append(("gp numbpart", "", min(samples[("gp", n)]), samples[("gp", n)]))
-        if flint:
-            rows.append(("FLINT arith_number_of_partitions", "", min(samples[("flint", n)]),
-                         samples[("flint", n)]))
+            for key, name in (((program.path,), program.name),
+                              ((program.path, "cpu"), program.name + " (CPU time)")):
+                if key + (n,) not in samples:
+                    continue
+                busy, idle = samples[key + (n,)], samples[key + (0,)]
+                per_round = [(b - i) / queries for b, i in zip(busy, idle)]
+                rows.append((name, program.path, statistics.median(per_round), per_round))
+        for program in programs:
+            if (program.path, n) in first_queries:
+                times = first_queries[(program.path, n)]
+                rows.append((program.name + ", first query", program.path,
+                             statistics.mean(times), [0] * len(times)))
+        for peer, name in (("gp", "gp numbpart"),
+                           ("flint", "FLINT arith_number_of_partitions")):
+            if (peer, n) in samples:
+                rows.append((name, "", statistics.median(samples[(peer, n)]),
+                             samples[(peer, n)]))
         for name, path, per_query, per_round in rows:
             lines.setdefault(name, {})[n] = per_query
             if first is None:
@@ -449,9 +484,9 @@ def main():
                   f"{name:<{width}}  {path}".rstrip())
 
     if args.plot:
-        what = ("sum of Running time lines, median" if args.running_time
-                else "CPU time, best")
-        title = (f"p(n): cost per query, {what} of {args.rounds} runs of {queries} queries\n"
+        what = "sum of Running time lines" if args.running_time else "CPU time"
+        title = (f"p(n): cost per query, {what}, median of {args.rounds} rounds of {queries} "
+                 "queries\n"
                  f"{machine_caption()}")
         if plot(args.plot, sorted(args.n), lines, peers, title):
             print(f"drawn: {args.plot}")
