@@ -385,9 +385,12 @@ def main():
         # Every round runs every program on every input, and gp and FLINT on every n, in
         # turn.
         samples = {}
-        for _ in range(args.rounds):
+        for k in range(args.rounds):
+            # Each round starts with another executable: the first of a round ran up to 20%
+            # faster at n = 100 than the same program second (two copies of one program).
+            in_turn = programs[k % len(programs):] + programs[:k % len(programs)]
             for n in inputs:
-                for program in programs:
+                for program in in_turn:
                     if args.running_time:
                         seconds = program.running_time_seconds(inputs[n], queries)
                         samples.setdefault((program.path, n), []).append(seconds)
