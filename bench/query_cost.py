@@ -407,15 +407,16 @@ def main():
                     seconds = flint_seconds_per_call(flint, n, args.flint_calls, counts[n])
                     samples.setdefault(("flint", n), []).append(seconds)
 
-    first_queries = {}  # (path, n): the time lines of the first query of fresh processes
+    # n: the first executable's time lines, in seconds, of the first query of fresh processes
+    first_queries = {}
     if args.first_query:
         from first_query import fresh
         if programs[0].windows:
             raise SystemExit("--first-query: the first executable's time line under wine "
                              "is wine's start as much as its own")
         for n in args.n:
-            for path, times in fresh([programs[0].path], n, args.first_query).items():
-                first_queries[(path, n)] = [t / 1000 for t in times]
+            times = fresh([programs[0].path], n, args.first_query)[programs[0].path]
+            first_queries[n] = [t / 1000 for t in times]
 
     # Every figure is the median over the rounds of the round's own figure: each round ran
     # everything back to back, under the same load.
@@ -444,15 +445,16 @@ def main():
     peers |= {"FLINT arith_number_of_partitions"} if flint else set()
     shown = [p.name + (" (CPU time)" if (p.path, "cpu", 0) in samples else "")
              for p in programs]
-    shown += [p.name + ", first query" for p in programs
-              if (p.path, args.n[0]) in first_queries]
+    if first_queries:
+        shown.append(programs[0].name + ", first query")
     width = max(len(name) for name in shown + list(peers))
     print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  "
           f"{'timed':<{width}}  executable")
     lines = {}  # name: {n: seconds a query}, for the picture
     for n in args.n:
         first = None
-        # (name, path or "" for a peer, seconds a query, the figure of each round)
+        # (name, path or "" for a peer, seconds a query, the figure of each round, or None
+        # for a figure not taken in the rounds)
         rows = []
         for program in programs:
             for key, name in (((program.path,), program.name),
@@ -462,11 +464,9 @@ def main():
                 busy, idle = samples[key + (n,)], samples[key + (0,)]
                 per_round = [(b - i) / queries for b, i in zip(busy, idle)]
                 rows.append((name, program.path, statistics.median(per_round), per_round))
-        for program in programs:
-            if (program.path, n) in first_queries:
-                times = first_queries[(program.path, n)]
-                rows.append((program.name + ", first query", program.path,
-                             statistics.mean(times), [0] * len(times)))
+        if n in first_queries:
+            rows.append((programs[0].name + ", first query", programs[0].path,
+                         statistics.mean(first_queries[n]), None))
         for peer, name in (("gp", "gp numbpart"),
                            ("flint", "FLINT arith_number_of_partitions")):
             if (peer, n) in samples:
@@ -480,9 +480,9 @@ def main():
             # The rounds ran everything back to back, so each round's ratio compares two
             # figures taken under the same load; their median is the ratio shown. (For n = 0
             # the executables' figures are 0 by construction: no ratio.)
-            ratios = [f / t for f, t in zip(first, per_round) if f > 0 and t > 0]
+            ratios = [f / t for f, t in zip(first, per_round or []) if f > 0 and t > 0]
             ratio = (f"{statistics.median(ratios):8.2f}x"
-                     if len(ratios) == len(per_round) else f"{'-':>9}")
+                     if per_round and len(ratios) == len(per_round) else f"{'-':>9}")
             rate = (f"{additions(n) / (per_query * 1e9):8.2f}"
                     if per_query > 0 and not is_peer else f"{'-':>8}")
             count = f"{'-':>10}" if is_peer else f"{additions(n):>10}"
