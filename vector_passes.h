@@ -508,22 +508,21 @@ static ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h
         sweep_blocks<1>(from, to, m0, h);
 }
 
-// One pass, of the kind that pays for this n and i: single blocks where a column would have
-// too few outputs; columns from columns_from, where a column's outputs fit the registers
-// or long columns pay; else single blocks where a chain of blocks would be short; else
-// chains of blocks, by D. The map at the head of this file
-// shows what that gives at n = 100, 200 and 416.
+// One pass, of the kind that pays for this n and i: columns from columns_from, where a
+// column has outputs enough, and they fit the registers or long columns pay; else single
+// blocks where a column would have too few outputs or a chain of blocks would be short;
+// else chains of blocks, by D. Each kind is reached from one place, so inlined once. The map
+// at the head of this file shows what that gives at n = 100, 200 and 416.
 static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
 {
     // D of the chains of blocks: W / gcd(W, i), from the trailing zeros of i.
     const int D = W >> std::min(__builtin_ctz(i), __builtin_ctz(W));
     const int blocks = n / W - i / W;
-    if (fewest_column_outputs > 1 && n / i < fewest_column_outputs)
-        pass_by_blocks(from, to, n, i);
-    else if (i >= columns_from &&
-             (n / i <= most_column_outputs || i >= long_columns_from(D)))
+    const bool few_outputs = fewest_column_outputs > 1 && n / i < fewest_column_outputs;
+    if (!few_outputs && i >= columns_from &&
+        (n / i <= most_column_outputs || i >= long_columns_from(D)))
         pass_by_columns(from, to, n, i);
-    else if ((fewest_blocks_a_chain - 1) * D * i > blocks * W)
+    else if (few_outputs || (fewest_blocks_a_chain - 1) * D * i > blocks * W)
         pass_by_blocks(from, to, n, i);
     else if (D == 1)
         pass_by_chains_of_blocks<1>(from, to, n, i);
