@@ -195,16 +195,13 @@ static Counter_rows rows;
 uint64_t *const a = rows.a + widest_vector;
 uint64_t *const b = rows.b + widest_vector;
 
-// The code a query runs lies in few pages: the widest width's functions (the width the
-// chooser takes wherever it runs; vector_passes.h puts WIDTH_PLACE on each) and
-// Integer_Divide_M are marked hot, and GCC and clang put hot functions in a section of their
-// own, .text.hot, where that code lies in 22 KB over 7 pages; between the other widths' code
-// it lay over 9, and the avx2 code, now closer together, over 9 for 6. A person's query, the
-// first of its process or one after seconds idle, takes that code from memory and walks the
-// page tables afresh for each of its pages: on a virtual machine (AMD family 26 model 2)
-// about 2 us a page, and the first call of a fresh process ran 1.06x to 1.16x faster so
-// (n = 100 to 416). The attribute changes none of the counter's instructions (compared, GCC
-// 12 and clang 14); only one width can lie so.
+// The code a query runs lies in few pages: the widest width's functions (avx512, which the
+// chooser takes on a processor with AVX-512, and neon on ARM64; vector_passes.h puts
+// WIDTH_PLACE on each) and Integer_Divide_M are marked hot, and GCC and clang put hot
+// functions together in a section of their own, .text.hot: 7 pages, not 9 between the other
+// widths' code. A query that finds its code out of the caches walks the page tables for
+// each page (about 2 us a page on a virtual machine). The attribute changes none of the
+// counter's instructions; only one width can lie so.
 #if defined(__GNUC__)
 #define WIDEST_PLACE __attribute__((hot))
 #else
@@ -265,12 +262,36 @@ static bool side_sum_wraps(const uint64_t *row, int n, int first, int step)
     return wraps != 0;
 }
 
-// Vectors a pass keeps as sums at once: half the unit's registers, 8 of 16 (x86-64) or of
-// 32 (AArch64), and 4 of the 8 in 32-bit x86.
+// Vectors a pass keeps as sums at once: 8, half the 16 registers of AVX2 and SSE2 on x86-64
+// (AVX-512 and AArch64 have 32, where more sums were measured no faster), and 4 of the 8 in
+// 32-bit x86.
 #if defined(__i386__)
 static constexpr int most_sums = 4;
 #else
 static constexpr int most_sums = 8;
+#endif
+
+// The counting build's hooks (see vector_passes.h). A build for the tests alone
+// (-DSAY_ADDITIONS_ASKED) counts the vector additions the passes ask for, one at each
+// add_term, and names each pass of a query on standard error with the part size it starts
+// at, its kind and the additions it asked for ("integer-splitting: pass 5 single blocks
+// 40"); tests/count_additions.py holds the additions the machine executes in the program
+// as built without the hooks to that count. In every other build the hooks are empty.
+#ifdef SAY_ADDITIONS_ASKED
+static uint64_t additions_asked;
+static inline void addition_asked()
+{
+    ++additions_asked;
+}
+template <typename Pass> static void pass_made(int i, Pass pass)
+{
+    std::fprintf(stderr, "integer-splitting: pass %d %s %" PRIu64 "\n", i, name_of(pass),
+                 additions_asked);
+    additions_asked = 0;
+}
+#else
+static inline void addition_asked() {}
+template <typename Pass> static inline void pass_made(int, Pass) {}
 #endif
 
 #define PRAGMA(text) _Pragma(#text)
@@ -332,9 +353,9 @@ END_UNIT
 #endif
 #endif
 
-// The rows are filled by the variant choose_counter_variant() picks at start, from the
-// table beside it; the plain one until then.
-static bool (*fill_rows)(int n) = fill_rows_plain;
+// The chosen variant's fill_rows, through which every query fills the rows: the one
+// choose_counter_variant() picks at start from the table beside it; the plain one until then.
+static bool (*chosen_fill_rows)(int n) = fill_rows_plain;
 
 // Returns p(n), or 0 after writing the overflow text when p(n) does not fit in 64 bits.
 // A negative n has no count: it gets its own text in the same place and 0 as well. The
@@ -357,7 +378,7 @@ WIDEST_PLACE uint64_t Integer_Divide_M(int n)
         a[m] = 1; // with parts of size 1 only, every m has one partition
         b[m] = 1;
     }
-    if (!fill_rows(n)) {
+    if (!chosen_fill_rows(n)) {
         report_overflow();
         return 0;
     }
@@ -606,7 +627,11 @@ static double milliseconds_between(std::clock_t start, std::clock_t end)
 }
 
 // The variants of the counter this build has, widest first, and whether this processor runs
-// each; the plain one, last, runs on every processor.
+// each; the chooser takes the first that runs. The plain one, last, runs on every
+// processor: it is the counter of a build for a processor family without vector passes, or
+// by a compiler other than GCC and clang, of a 32-bit x86 program on a processor without
+// SSE2, and of a build that names it (COUNTER_VARIANT=plain). An x86-64 processor always
+// has SSE2, and an AArch64 one NEON, so they never reach it otherwise.
 struct Counter_variant {
     const char *name;
     bool (*fill_rows)(int n);
@@ -656,7 +681,7 @@ static bool choose_counter_variant()
     if (*wanted_variant == '\0') {
         for (const Counter_variant &variant : counter_variants) {
             if (variant.runs_here()) {
-                fill_rows = variant.fill_rows;
+                chosen_fill_rows = variant.fill_rows;
                 say_counter_variant(variant);
                 break;
             }
@@ -674,7 +699,7 @@ static bool choose_counter_variant()
             line.write();
             return false;
         }
-        fill_rows = variant.fill_rows;
+        chosen_fill_rows = variant.fill_rows;
         say_counter_variant(variant);
         return true;
     }

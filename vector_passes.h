@@ -13,6 +13,8 @@
 // - the rows a and b, each with widest_vector zeros before entry 0 and a vector's worth of
 //   entries past n, and row_size, the entries a row has for n;
 // - side_sum_wraps(row, n, first, step), the watch below;
+// - addition_asked() and pass_made(i, pass), the counting build's hooks: empty in the
+//   program; a build for the tests counts with them what the passes ask for (below);
 // - <algorithm>, <cstdint> and <utility> (std::min, std::swap, std::integer_sequence).
 //
 // Each pass reads the row `from` and writes the row `to`; the next pass reads `to`. What
@@ -33,42 +35,31 @@
 //   barrier GCC -O3 added two windows once and put that sum into several blocks (9 vector
 //   additions where 16 were needed): a sum made for one entry used for another. The counts
 //   would come out the same; the contract is broken all the same, and an addition that one
-//   entry's sum makes could then wrap unwatched. bench/count_additions.py counts the vector
-//   additions the machine makes for one n against the count the passes plan.
+//   entry's sum makes could then wrap unwatched. add_term is also where the additions the
+//   passes ask for are counted, in a build for the tests (addition_asked()); the tests hold
+//   the vector additions the machine executes to that count exactly
+//   (tests/count_additions.py), so an addition made outside add_term, or one the compiler
+//   saved, shows.
 // - The watch: before the pass, the sum for n is made on the side, one entry at a time, with
 //   a count of the times its 64-bit running sum wraps, which makes it exact in 128 bits (at
 //   most 1000 terms below 2^64 each cannot reach 2^128). The count is not zero exactly when
 //   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
 //   summed without checks, and a pass that wraps returns before it writes.
 //
-// The kinds of pass, and where each runs (vector_pass chooses; the thresholds are below):
+// The kinds of pass (pass_for chooses, from the thresholds below):
 //
 // - chains of blocks: blocks of W entries L = lcm(W, i) apart share their windows, for the
 //   small part sizes, where n has many multiples of i;
-// - single blocks, where a chain of blocks would have too few blocks;
+// - single blocks, where a chain of blocks would have too few blocks, or a column too few
+//   outputs;
 // - columns: the entries rho, rho + i, rho + 2i, ... of one residue rho, W residues a
 //   vector, each window loaded once for all the column's entries above it; for the middle
-//   part sizes, and as long columns in sets of outputs where a column has more entries
-//   than the registers hold;
+//   part sizes; long columns, in sets of outputs, where a column has more entries than the
+//   registers hold;
 // - the sweep: every part size from n/2 + 1 up in one pass.
 //
-// For n = 100, 200 and 416 (x86-64 and AArch64, most_sums = 8), by i:
-//
-//   8 lanes, n = 100: chains of blocks at 2, 3, 4, 6; single blocks at 5, 7; columns 8-33;
-//                     single blocks 34-50
-//            n = 200: chains of blocks 2-8; long columns 9-14; columns 15-66; single
-//                     blocks 67-100
-//            n = 416: chains of blocks 2-8, 16, 24; long columns 9-15, 17-23, 25-29;
-//                     columns 30-138; single blocks 139-208
-//   4 lanes, n = 100: chains of blocks 2-4; long columns 5-7; columns 8-50
-//            n = 416: chains of blocks 2-4 and at the multiples of 4 up to 28; long
-//                     columns at the other i from 5 to 29; columns 30-208
-//   2 lanes, n = 416: chains of blocks at 2-6 and the even i up to 28; long columns at the
-//                     odd i from 7 to 29; columns 30-208
-//
-// and the sweep from n/2 + 1. (n = 200 with 4 and 2 lanes is as 416 up to 14: columns from
-// 15.) In 32-bit x86, with 4 sums, the long columns and the chains of blocks between them
-// go on up to n/6.
+// Which kind runs for which n and i is printed from this code by the counting build:
+// tests/count_additions.py shows it for each n it counts (HACKING.md says how).
 //
 // Each kind of pass is one function, compiled once; the loop bodies it unrolls are its own.
 // No function takes or gives a vector by value: GCC notes at every such function, inlined or
@@ -83,53 +74,78 @@
 typedef uint64_t Vector __attribute__((vector_size(8 * W)));
 typedef uint64_t Row_vector __attribute__((vector_size(8 * W), aligned(8), may_alias));
 
-// Where the kinds of pass take over, and how far their unrolled code goes: what each value
-// switches between, and whether it is needed for the sums to be exact or was measured (the
-// measures: bench/compare_counters.py, on AVX2, AVX-512 and SSE2, n = 100, 200 and 416).
+// D of the chains of blocks for part size i: W / gcd(W, i), from the trailing zeros of i.
+static constexpr int chain_distance(int i)
+{
+    return W >> std::min(__builtin_ctz(static_cast<unsigned>(i)), __builtin_ctz(W));
+}
+
+// Where the kinds of pass take over, and how far their unrolled code goes: every such
+// decision stands here, once, and pass_for below is the choice made from them. Each says
+// whether it is needed for the sums to be exact or was measured (bench/compare_counters.py;
+// any measured value keeps the sums exact, and the tests hold whatever it is).
 //
 // Needed: the lanes of a window reach W - 1 entries below entry 0, into the zeros before
 // the rows.
 static_assert(W <= widest_vector, "the lanes below entry 0 read the zeros before the row");
 // Columns against chains of blocks: columns from i = 4, where n has few enough multiples of
-// i (below); measured. Needed: a column makes the W residues from rho, all below i, so i is
-// at least W (8 lanes: from 8).
+// i; measured. Needed: a column makes the W residues from rho, all below i, so i is at least
+// W.
 static constexpr int columns_from = W > 4 ? W : 4;
-// The outputs a column holds in registers, with the window it adds: all but two of the
-// unit's registers (16 on x86-64: 13; 8 in 32-bit x86: 5); a limit of the registers. It
-// decides where the plain columns begin: n / i <= 13, i from 30 at n = 416, 15 at 200, 8 at
-// 100.
+// The outputs a column holds in registers, with the window it adds: all but two of the 16
+// registers of x86-64's units (13; AVX-512 and AArch64 have 32, and 29 outputs there were
+// no faster), 5 of the 8 in 32-bit x86; a limit of the registers.
 static constexpr int most_column_outputs = 2 * most_sums - 3;
-// Columns with more outputs than that, long columns made in sets of most_sums, against
-// chains of blocks: measured (AVX2, AVX-512 and SSE2), by D = W / gcd(W, i), the distance
-// in terms of the blocks that share windows in a chain of blocks. With D = 1 a window is
-// shared by as many blocks as by the outputs of a set, and the chains of blocks stay (at
-// the multiples of W below 30 at n = 416); with D = 2 the long columns pay from i = 6, with
-// D = 4 and D = 8 from i = 5 (and columns_from). It decides from n = 56 with 4 and 2 lanes
-// (n / 4 above 13), from 112 with 8.
+// Columns with more outputs than that (long columns, made in sets of most_sums) against
+// chains of blocks, by D = W / gcd(W, i), the distance in terms between the blocks of a
+// chain that share windows: measured. With D = 1 a window is shared by as many blocks as
+// by the outputs of a set, and the chains of blocks stay.
 static constexpr int long_columns_from(int D)
 {
     return D == 1 ? row_size : D == 2 ? 6 : 5;
 }
-// Columns against single blocks: the columns need at least this many outputs, n / i; the
-// part sizes with fewer go to single blocks, whose stores are aligned. Measured (AVX-512 on
-// an AMD EPYC, family 26 model 2): with 8 lanes the part sizes above n/3 as single blocks
-// are 4-9% faster at n = 100, 2-3% at 200 and 1-2% at 416 (i from 34, 67 and 139); with 4
-// lanes it did not pay on an Intel Xeon (family 6 model 106), and 2 lanes were not tried.
+// Columns against single blocks: a column needs at least this many outputs, n / i, or the
+// part size goes to single blocks, whose stores are aligned. Measured: with 8 lanes the
+// part sizes above n/3 as single blocks were 2-9% faster at n = 100 to 200; with 4 lanes
+// it did not pay.
 static constexpr int fewest_column_outputs = W == 8 ? 3 : 1;
-// Chains of blocks against single blocks: a chain of blocks L = lcm(W, i) apart where it
-// has at least this many blocks; measured (AVX2, when the chains of blocks were written).
-// It decides only with 8 lanes at small n: at n = 100 it gives i = 5 and 7 single blocks,
-// at 200 and 416 nothing; with 4 and 2 lanes nothing at 100, 200 or 416.
+// Chains of blocks against single blocks: a chain of blocks where it has at least this
+// many blocks; measured.
 static constexpr int fewest_blocks_a_chain = 4;
-// Single blocks with this many terms or fewer are straight code: measured (AVX-512), it
-// pays with 8 lanes (the single blocks of i = 5 and 7 at n = 100 and of the part sizes
-// above n/3, every one of theirs), not enough with 4 and 2 to be worth the code (1: none).
+// Single blocks with this many terms or fewer are straight code: measured, it pays with 8
+// lanes, not enough with 4 and 2 to be worth the code (1: none).
 static constexpr int most_straight_terms = W == 8 ? 8 : 1;
 // A group of R blocks D terms apart unrolls the (R - 1) * D windows its upper blocks take
-// alone; R * D is kept to this many: measured (32 with AVX-512 was slower, and larger). It
-// sets the groups of the chains of blocks with D = 4 and 8 (i = 2, 3, 5, 7 with 8 lanes,
-// 3 with 4) at every n.
+// alone; R * D is kept to this many: measured (32 was slower, and larger).
 static constexpr int most_windows_unrolled = 16;
+
+// The kinds of pass, as pass_for names them, and as the counting build prints them.
+enum class Pass { chains_of_blocks, single_blocks, columns, long_columns, sweep };
+static constexpr const char *name_of(Pass pass)
+{
+    return pass == Pass::chains_of_blocks ? "chains of blocks"
+           : pass == Pass::single_blocks  ? "single blocks"
+           : pass == Pass::columns        ? "columns"
+           : pass == Pass::long_columns   ? "long columns"
+                                          : "sweep";
+}
+
+// The kind of pass that pays for this n and a part size i below n/2 + 1: columns from
+// columns_from, where a column has outputs enough and they fit the registers or long
+// columns pay; else single blocks where a column would have too few outputs or a chain of
+// blocks would be short; else chains of blocks.
+static constexpr Pass pass_for(int n, int i)
+{
+    const int D = chain_distance(i);
+    const bool few_outputs = fewest_column_outputs > 1 && n / i < fewest_column_outputs;
+    if (!few_outputs && i >= columns_from && n / i <= most_column_outputs)
+        return Pass::columns;
+    if (!few_outputs && i >= columns_from && i >= long_columns_from(D))
+        return Pass::long_columns;
+    if (few_outputs || (fewest_blocks_a_chain - 1) * D * i > (n / W - i / W) * W)
+        return Pass::single_blocks;
+    return Pass::chains_of_blocks;
+}
 
 // The blocks in a group of a chain of blocks whose blocks are D terms apart: as many sums as
 // the registers hold, the unrolled windows kept short, a power of two (the last blocks of a
@@ -193,6 +209,7 @@ static ALWAYS_INLINE void add_term(Vector &sum, const Vector &term)
     Vector result = sum + term;
     in_registers(result);
     sum = result;
+    addition_asked();
 }
 
 // Adds the `count` windows below p, from p - i down, each i below the one before, into every
@@ -508,30 +525,30 @@ static ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h
         sweep_blocks<1>(from, to, m0, h);
 }
 
-// One pass, of the kind that pays for this n and i: columns from columns_from, where a
-// column has outputs enough, and they fit the registers or long columns pay; else single
-// blocks where a column would have too few outputs or a chain of blocks would be short;
-// else chains of blocks, by D. Each kind is reached from one place, so inlined once. The map
-// at the head of this file shows what that gives at n = 100, 200 and 416.
+// One pass, of the kind pass_for chooses; each kind is reached from this one place, so
+// inlined once.
 static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
 {
-    // D of the chains of blocks: W / gcd(W, i), from the trailing zeros of i.
-    const int D = W >> std::min(__builtin_ctz(i), __builtin_ctz(W));
-    const int blocks = n / W - i / W;
-    const bool few_outputs = fewest_column_outputs > 1 && n / i < fewest_column_outputs;
-    if (!few_outputs && i >= columns_from &&
-        (n / i <= most_column_outputs || i >= long_columns_from(D)))
+    switch (pass_for(n, i)) {
+    case Pass::columns:
+    case Pass::long_columns:
         pass_by_columns(from, to, n, i);
-    else if (few_outputs || (fewest_blocks_a_chain - 1) * D * i > blocks * W)
+        break;
+    case Pass::single_blocks:
         pass_by_blocks(from, to, n, i);
-    else if (D == 1)
-        pass_by_chains_of_blocks<1>(from, to, n, i);
-    else if (D == 2 || W == 2)
-        pass_by_chains_of_blocks<2>(from, to, n, i);
-    else if (D == 4 || W == 4)
-        pass_by_chains_of_blocks<4>(from, to, n, i);
-    else
-        pass_by_chains_of_blocks<8>(from, to, n, i);
+        break;
+    default: { // Pass::chains_of_blocks
+        const int D = chain_distance(i);
+        if (D == 1)
+            pass_by_chains_of_blocks<1>(from, to, n, i);
+        else if (D == 2 || W == 2)
+            pass_by_chains_of_blocks<2>(from, to, n, i);
+        else if (D == 4 || W == 4)
+            pass_by_chains_of_blocks<4>(from, to, n, i);
+        else
+            pass_by_chains_of_blocks<8>(from, to, n, i);
+    }
+    }
 }
 
 // The passes for i = 2 up to n/2, the rows taking turns, then the sweep of the rest; p(n)
@@ -544,6 +561,7 @@ ONE_COPY static bool fill_rows(int n)
         if (side_sum_wraps(from, n, n - i, i))
             return false;
         vector_pass(from, to, n, i);
+        pass_made(i, pass_for(n, i));
         to[i - 1] = from[i - 1];
         std::swap(from, to);
     }
@@ -551,6 +569,7 @@ ONE_COPY static bool fill_rows(int n)
         if (side_sum_wraps(from, n, n - h, 1))
             return false;
         sweep(from, to, n, h);
+        pass_made(h, Pass::sweep);
         a[n] = to[n];
     }
     return true;

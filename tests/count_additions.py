@@ -1,36 +1,38 @@
 #!/usr/bin/env python3
-"""The vector additions the counter really makes for each n, set against its plan's exact
-count and the sums' own count, and the code one query runs.
+"""The vector additions the counter really makes for each n, held to exactly the additions
+its code asks for, and the code one query runs.
 
 Counts how often each instruction of the counter's vector code is executed for one query
 of n, and reads the program's disassembly (objdump -d -C) to find which of them are vector
 additions of 64-bit lanes: paddq and vpaddq on x86, counted by their register (2 lanes in
 xmm, 4 in ymm, 8 in zmm), and NEON's add of .2d vectors (2 lanes). The vector code is every
 function of a width's namespace, avx512::, avx2::, sse2:: or neon:: (generationgFunction.cpp
-compiles vector_passes.h once in each). The machine's own count is taken, not one the source
-keeps of itself, so that what the compiler made of the source is what is counted. Three
-counters, each where it can run (--counter):
+compiles vector_passes.h once in each). The machine's own count is taken, so that what the
+compiler made of the source is what is counted. Three counters, each where it can run
+(--counter):
 
 - callgrind (valgrind's, the default for an x86 program): a run for each n counts every
   instruction executed. Valgrind has no AVX-512: give it the avx2 or sse2 variant, or the
   8-lane code built for AVX2 (EIGHT_LANES_ON_AVX2, each vector two ymm registers).
-- step: bench/step_counter (build it from bench/step_counter.cpp, or name it with
-  --step-counter) single-steps every call of the widths' fill_rows under ptrace, natively,
-  on x86-64 Linux: the AVX-512 code where it runs. About 12 us an instruction stepped.
+- step: tests/step_counter.cpp, built (--step-counter names it), single-steps every call of
+  the widths' fill_rows under ptrace, natively, on x86-64 Linux: the AVX-512 code where it
+  runs. About 12 us an instruction stepped.
 - qemu (the default for an ARM64 program): qemu's user-mode emulator logs every
   instruction of the vector code it executes (-singlestep -d exec,nochain, filtered to the
   code's addresses by -dfilter); --emulator gives the command, with its options, that runs
   the program (default "qemu-aarch64-static -L /usr/aarch64-linux-gnu"), and --objdump
   the target's objdump (default aarch64-linux-gnu-objdump for an ARM64 program).
 
-One run of the step and qemu counters answers every n given; each call of fill_rows is one
-query. For each n the script checks:
+What the code asks for comes from the code itself: --asked names the same program built
+with -DSAY_ADDITIONS_ASKED, which counts one addition at each add_term and names every pass
+it makes on standard error (run under --emulator too, when one is given). For each n the
+script prints the passes by kind with their part sizes (the map of passes, from the code)
+and checks:
 
-- the plan: the additions of W lanes equal what the passes make by their contract, as
-  bench/addition_plan.py counts them for the width's W and most_sums (8 on x86-64 and
-  AArch64, 4 in 32-bit x86). Fewer means a partial sum made for one entry went into another
-  (GCC -O3 does that to the passes without the empty asm of add_term); more means additions
-  the plan does not make.
+- asked: the machine's additions of W lanes are exactly those the code asks for. Fewer means
+  the compiler saved additions, a partial sum made for one entry going into another (GCC
+  -O3 does that to the passes without the empty asm of add_term); more means additions made
+  outside add_term.
 - the sums: the lane additions are no fewer than the sums' own, every entry m up to n one
   for each term besides its first (407,862 at 416); the lanes past n, of terms below entry
   0 and of overlapping chains make more.
@@ -39,7 +41,8 @@ query. For each n the script checks:
   avx512 in zmm, or in ymm pairs when built for AVX2, neon in v). A build whose table ran
   another width's code fails, though its counts are right.
 
-    python3 bench/count_additions.py build-avx2/integer-splitting [--n 416 200 100 7] \\
+    python3 tests/count_additions.py build/tests/integer-splitting-avx2 \\
+        --asked build/tests/integer-splitting-avx2-asks [--n 416 200 100 7] \\
         [--variant avx2 --register ymm] [--counter callgrind|step|qemu] \\
         [--most-distinct 3500] [--most-text 73728 --most-width-bytes avx512=28672 \\
          --text-of build/integer-splitting]
@@ -62,9 +65,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import addition_plan  # noqa: E402
-from query_cost import additions  # noqa: E402
+PASS = re.compile(r"^integer-splitting: pass (\d+) (.+) (\d+)$")
 
 LANES = {"xmm": 2, "ymm": 4, "zmm": 8, "v": 2}
 WIDTH = re.compile(r"\b(avx512|avx2|sse2|neon)::")
@@ -138,6 +139,56 @@ def disassembly(objdump, program):
 
 def queries(ns):
     return "".join(f"{n}\n" for n in ns) + "-1\n"
+
+
+def sums_own_additions(n):
+    """The additions the sums of n need: over part sizes i = 2..n and multiples k*i <= n, one
+    for every m from k*i to n."""
+    return sum(n - k * i + 1 for i in range(2, n + 1) for k in range(1, n // i + 1))
+
+
+def asked_by_the_code(program, ns, emulator):
+    """[[(i, kind, additions) for each pass] for each n], as the counting build (built with
+    SAY_ADDITIONS_ASKED) reports the passes of each query on standard error."""
+    command = emulator + [program]
+    run = subprocess.run(command, input=queries(ns), capture_output=True, text=True)
+    if run.returncode != 0:
+        raise SystemExit(f"{' '.join(command)} failed (status {run.returncode}): "
+                         f"{run.stderr.strip()}")
+    # Each query's passes end with its sweep; n = 0 and 1 make none.
+    queries_seen, query = [], []
+    for line in run.stderr.splitlines():
+        found = PASS.match(line)
+        if found:
+            query.append((int(found.group(1)), found.group(2), int(found.group(3))))
+            if found.group(2) == "sweep":
+                queries_seen.append(query)
+                query = []
+    wanted = [n for n in ns if n >= 2]
+    if len(queries_seen) != len(wanted):
+        raise SystemExit(f"{program} named the passes of {len(queries_seen)} queries, not "
+                         f"{len(wanted)}: is it the build with SAY_ADDITIONS_ASKED?")
+    passes = iter(queries_seen)
+    return [next(passes) if n >= 2 else [] for n in ns]
+
+
+def pass_map(n, passes):
+    """The part sizes of each kind of pass, as runs: "chains of blocks 2-8, 16; ..."; the
+    sweep, named at the part size it starts at, makes all of them up to n."""
+    by_kind = {}
+    for i, kind, _ in passes:
+        by_kind.setdefault(kind, []).append(i)
+        if kind == "sweep":
+            by_kind[kind].extend(range(i + 1, n + 1))
+    parts = []
+    for kind, sizes in by_kind.items():
+        runs, start = [], sizes[0]
+        for previous, i in zip(sizes, sizes[1:] + [None]):
+            if i != previous + 1:
+                runs.append(f"{start}" if start == previous else f"{start}-{previous}")
+                start = i
+        parts.append(f"{kind} {', '.join(runs)}")
+    return "; ".join(parts)
 
 
 def callgrind_run(program, n):
@@ -283,7 +334,7 @@ def width_bytes(objdump, program, width):
     return total
 
 
-def check_query(n, counts, code, machine, args):
+def check_query(n, counts, passes, code, args):
     """Prints what one query's vector code made and returns False when a check fails."""
     functions, registers, by_function = set(), {}, {}
     for address, times in counts.items():
@@ -320,23 +371,25 @@ def check_query(n, counts, code, machine, args):
         print(f"  every addition should be made in {own} registers")
         ok = False
     W = LANES_OF_WIDTH[width]
-    most_sums = 4 if machine == "i386" else 8
-    plan = addition_plan.additions_by_kind(n, W, most_sums)
-    planned = sum(plan.values())
-    print(f"  the plan's additions of {W} lanes (most_sums {most_sums}): {planned:,}, "
-          f"{planned * W:,} lanes: "
-          + ("the same" if lane_additions == planned * W else
+    asked = sum(count for _, _, count in passes)
+    print(f"  passes: {pass_map(n, passes)}")
+    print(f"  additions of {W} lanes the code asks for: {asked:,}, {asked * W:,} lanes: "
+          + ("the same" if lane_additions == asked * W else
              f"the machine's are {lane_additions / W:,.1f}, "
-             + ("FEWER: a sum made for one entry went into another"
-                if lane_additions < planned * W else "MORE: additions the plan does not make")))
-    if lane_additions != planned * W:
-        print("  the plan, by kind of pass: "
-              + ", ".join(f"{kind} {count:,}" for kind, count in sorted(plan.items())))
+             + ("FEWER: the compiler saved additions, a sum made for one entry going into "
+                "another" if lane_additions < asked * W else
+                "MORE: additions made outside add_term")))
+    if lane_additions != asked * W:
+        by_kind = {}
+        for _, kind, count in passes:
+            by_kind[kind] = by_kind.get(kind, 0) + count
+        print("  asked, by kind of pass: "
+              + ", ".join(f"{kind} {count:,}" for kind, count in by_kind.items()))
         print("  the machine, by function:")
         for function, times in sorted(by_function.items()):
             print(f"    {function:<72} {times:,}")
         ok = False
-    wanted = additions(n)
+    wanted = sums_own_additions(n)
     print(f"  the sums' own additions:   {wanted:,}"
           + (f" (lane additions {lane_additions / wanted:.3f} times as many)" if wanted else ""))
     if lane_additions < wanted:
@@ -354,9 +407,12 @@ def main():
     parser.add_argument("--counter", choices=["callgrind", "step", "qemu"],
                         help="what counts the instructions (default: callgrind for an x86 "
                              "program, qemu for an ARM64 one)")
+    parser.add_argument("--asked", metavar="PROGRAM", required=True,
+                        help="the same program built with -DSAY_ADDITIONS_ASKED, which "
+                             "names each pass and the additions it asks for")
     parser.add_argument("--step-counter", metavar="PATH",
-                        help="bench/step_counter built from step_counter.cpp (default: "
-                             "step_counter beside this script, else on the PATH)")
+                        help="step_counter built from tests/step_counter.cpp (default: "
+                             "step_counter on the PATH)")
     parser.add_argument("--emulator", metavar="COMMAND",
                         help="the emulator's command for --counter qemu, with its options "
                              "(default: qemu-aarch64-static -L /usr/aarch64-linux-gnu)")
@@ -379,8 +435,7 @@ def main():
     args = parser.parse_args()
     for n in args.n:
         if not 0 <= n <= 416:
-            parser.error(f"--n {n}: the plan is known for n from 0 to 416, where every pass "
-                         "runs to its end")
+            parser.error(f"--n {n}: from 0 to 416, where every pass runs to its end")
 
     machine, linked_code = elf_layout(args.program)
     counter = args.counter or ("qemu" if machine == "aarch64" else "callgrind")
@@ -397,10 +452,7 @@ def main():
         counted, whole_run = count_by_callgrind(args.program, args.n, code)
         how = "counted by callgrind"
     elif counter == "step":
-        step_counter = args.step_counter or os.path.join(os.path.dirname(
-            os.path.abspath(__file__)), "step_counter")
-        if not args.step_counter and not os.access(step_counter, os.X_OK):
-            step_counter = "step_counter"
+        step_counter = args.step_counter or "step_counter"
         counted = count_by_stepping(args.program, args.n, code, spans, step_counter)
         how = "stepped under ptrace"
     else:
@@ -409,14 +461,15 @@ def main():
         counted = count_by_qemu(args.program, args.n, code, spans, emulator,
                                 linked_code)
         how = f"traced by {os.path.basename(emulator[0])}"
+    asked = asked_by_the_code(args.asked, args.n, emulator if counter == "qemu" else [])
     print(f"{args.program} ({machine}), {how}")
     if len(counted) != len(args.n):
         print(f"  {len(counted)} calls of a width's fill_rows for {len(args.n)} queries: "
               "the program did not count them all with its vector code")
         return 1
     failed = False
-    for n, counts in zip(args.n, counted):
-        failed |= not check_query(n, counts, code, machine, args)
+    for n, counts, passes in zip(args.n, counted, asked):
+        failed |= not check_query(n, counts, passes, code, args)
 
     if whole_run is not None and footprint:
         baseline, _ = callgrind_run(args.program, 0)
