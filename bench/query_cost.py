@@ -271,7 +271,8 @@ def main():
                 f.write(f"{n}\n" * queries + "-1\n")
 
         # Every round runs every program on every input, and gp and FLINT on every n, in
-        # turn.
+        # turn: samples[(program, n)], [(program, "cpu", n)] and [("gp" or "flint", n)] hold
+        # a figure of each round.
         samples = {}
         for k in range(args.rounds):
             # Each round starts with another executable: the first of a round ran up to 20%
@@ -281,13 +282,13 @@ def main():
                 for program in in_turn:
                     if args.running_time:
                         seconds = program.running_time_seconds(inputs[n], queries)
-                        samples.setdefault((program.path, n), []).append(seconds)
+                        samples.setdefault((program, n), []).append(seconds)
                         if not program.windows and not args.no_cpu:
                             seconds = program.cpu_seconds(inputs[n])
-                            samples.setdefault((program.path, "cpu", n), []).append(seconds)
+                            samples.setdefault((program, "cpu", n), []).append(seconds)
                     else:
                         seconds = program.cpu_seconds(inputs[n])
-                        samples.setdefault((program.path, n), []).append(seconds)
+                        samples.setdefault((program, n), []).append(seconds)
                 if args.gp and n in args.n:
                     seconds = gp_seconds_per_call(args.gp, n, args.gp_calls)
                     samples.setdefault(("gp", n), []).append(seconds)
@@ -330,7 +331,7 @@ def main():
               "their Running time lines (10 us steps)")
     peers = {"gp numbpart"} if args.gp else set()
     peers |= {"FLINT arith_number_of_partitions"} if flint else set()
-    shown = [p.name + (" (CPU time)" if (p.path, "cpu", 0) in samples else "")
+    shown = [p.name + (" (CPU time)" if (p, "cpu", 0) in samples else "")
              for p in programs]
     if first_query:
         shown.append(programs[0].name + ", first query")
@@ -344,8 +345,8 @@ def main():
         # for a figure not taken in the rounds)
         rows = []
         for program in programs:
-            for key, name in (((program.path,), program.name),
-                              ((program.path, "cpu"), program.name + " (CPU time)")):
+            for key, name in (((program,), program.name),
+                              ((program, "cpu"), program.name + " (CPU time)")):
                 if key + (n,) not in samples:
                     continue
                 busy, idle = samples[key + (n,)], samples[key + (0,)]
