@@ -13,15 +13,6 @@
 //         least time of a call of each version in nanoseconds, RATIO the median over the
 //         rounds of FIRST's least time in the round over SECOND's (above 1: the second is
 //         faster).
-//     counter_timer first VERSION N
-//         Prints the time of one call of Integer_Divide_M(N) of VERSION (1 or 2), the first
-//         call of a fresh process, in nanoseconds: what a user's single query costs, its code
-//         not yet in the processor's caches. compare_counters.py runs it in a timer built with
-//         one counter only (-DONE_COUNTER=1 or 2, linked with that counter's object alone), so
-//         that each counter's rows lie where they lie in a program of its own: right after the
-//         data the start writes, which shares its page with them. In a timer with both, the
-//         second counter's rows lay two pages further on, and its first call took one page
-//         fault more than the first's (10 to 20 us on a virtual machine), whatever the code.
 //
 // The machines this runs on are shared and their speed drifts from one second to the next:
 // the least time of a call is the one least disturbed, and two versions timed call by call
@@ -72,21 +63,16 @@ bool choose()
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
-#if !defined(ONE_COUNTER) || ONE_COUNTER == 1
 namespace first {
 uint64_t count(int n);
 bool choose();
 } // namespace first
-#endif
-#if !defined(ONE_COUNTER) || ONE_COUNTER == 2
 namespace second {
 uint64_t count(int n);
 bool choose();
 } // namespace second
-#endif
 
 typedef uint64_t Counter(int n);
 
@@ -114,46 +100,15 @@ static int number(const char *text, int least, int most, const char *what)
     return static_cast<int>(value);
 }
 
-#if defined(ONE_COUNTER)
-// The timer with one counter: "first VERSION N" only, VERSION its own.
-#if ONE_COUNTER == 1
-namespace the_counter = first;
-#else
-namespace the_counter = second;
-#endif
-
-int main(int argc, char **argv)
-{
-    if (argc != 4 || std::string(argv[1]) != "first") {
-        std::fprintf(stderr, "usage: counter_timer first %d N (a timer with one counter)\n",
-                     ONE_COUNTER);
-        return 2;
-    }
-    number(argv[2], ONE_COUNTER, ONE_COUNTER, "version");
-    const int n = number(argv[3], 0, 416, "n");
-    if (!the_counter::choose())
-        return 1;
-    std::printf("%lld\n", nanoseconds_of_one_call(the_counter::count, n));
-    return 0;
-}
-#else
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: counter_timer ROUNDS CALLS N... | "
-                             "counter_timer first VERSION N\n");
+        std::fprintf(stderr, "usage: counter_timer ROUNDS CALLS N...\n");
         return 2;
     }
     if (!first::choose() || !second::choose())
         return 1;
     Counter *const counters[] = {first::count, second::count};
-
-    if (std::string(argv[1]) == "first") {
-        const int version = number(argv[2], 1, 2, "version");
-        const int n = number(argv[3], 0, 416, "n");
-        std::printf("%lld\n", nanoseconds_of_one_call(counters[version - 1], n));
-        return 0;
-    }
 
     const int rounds = number(argv[1], 1, 1000000, "rounds");
     const int calls = number(argv[2], 1, 1000000, "calls");
@@ -183,5 +138,4 @@ int main(int argc, char **argv)
     }
     return 0;
 }
-#endif // ONE_COUNTER
 #endif

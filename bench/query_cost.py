@@ -1,75 +1,46 @@
 #!/usr/bin/env python3
 """Per-query cost of the counter, measured through the whole program.
 
-Runs each executable on many queries of n and on as many queries of 0, in several rounds,
-and reports the difference of their CPU times (user + system) per query: what computing p(n)
-costs, without the dialogue around it. Each round runs every executable and peer back to
-back, and each figure is the median over the rounds of that round's difference: the machines
-are shared and their speed drifts, and two copies of one program timed so agree within a few
-per cent, where the best of each one's runs taken apart did not (up to 2x).
+    python3 bench/query_cost.py build/integer-splitting [OTHER-EXECUTABLE ...] [--n 100 416]
 
-When PARI/GP is installed (Debian package pari-gp), its numbpart(n) is timed in the same
-rounds as a peer to compare against: gp runs once per n and round, times a loop of
-numbpart(n) calls and an empty loop of the same length with its own CPU clock
-(getabstime()), and the difference per call is its figure. --no-gp leaves it out.
+Runs each executable on --queries queries of n and as many of 0, and takes the difference of
+the CPU times (user + system) per query: what computing p(n) costs, without the dialogue
+around it. Each round runs every executable and peer back to back, a different executable
+first each round, and each figure is the median over the rounds of that round's own figure;
+"vs first" is the median of the rounds' ratios of the first executable's figure over this
+one's (above 1: faster). The machines are shared and their speed drifts: two copies of one
+program so agree within a few per cent, where the best of each one's runs did not (2x).
 
-When FLINT is installed (Debian package libflint-dev, with a C compiler: $CC, else cc), its
-arith_number_of_partitions(p, n) is the second peer, timed the same way: the script builds
-bench/flint_partitions.c into a temporary directory (cc -O2 ... -lflint -lmpfr -lgmp), which
-runs once per n and round, times a loop of calls and an empty loop of the same length with
-the process's own CPU clock, and prints p(n) with the two times; the difference per call is
-its figure. Every p(n) it prints is checked against Euler's pentagonal recurrence, and the
-build against p(416) = 17873792969689876004, so a broken build stops the script. Without
-libflint-dev the script says it skips FLINT and goes on; --no-flint leaves it out. Neither gp
-nor FLINT is ever a part of the program.
+Peers, timed in the same rounds and never a part of the program: PARI/GP's numbpart(n) (Debian
+pari-gp; --no-gp), a loop of calls minus an empty loop inside gp; FLINT's
+arith_number_of_partitions (Debian libflint-dev and a C compiler, $CC else cc; --no-flint),
+the same in bench/flint_partitions.c, built here, its p(n) checked against Euler's pentagonal
+recurrence.
 
-    python3 bench/query_cost.py build/integer-splitting [OTHER-EXECUTABLE ...]
+Each executable is named by the CMakeCache.txt beside it (COUNTER_VARIANT, and a cross build's
+toolchain file), or by --label PATH=NAME.
 
-Each executable is named by its variant and build, read off the CMakeCache.txt beside it:
-COUNTER_VARIANT ("default" when empty), and, for a cross build, its toolchain file's name
-(e.g. "default, i686-linux-gnu"); without a CMakeCache.txt, by the executable's file name.
---label PATH=NAME names the line of executable PATH yourself (the text before the first "="
-must be one of the executables given), e.g. for an old and a new build of one variant:
+--running-time sums the program's own Running time lines instead of CPU time: the way to time
+a Windows .exe, run under wine64 (WINEDEBUG=-all, WINEPREFIX as in the environment), beside a
+Linux executable timed alike (its CPU time is shown too, as its lines step by 10 us).
 
-    python3 bench/query_cost.py new/build-avx2/integer-splitting \\
-        old/build-avx2/integer-splitting --label old/build-avx2/integer-splitting="43a3a58 avx2"
+--first-query ROUNDS adds, for the first executable and each n, a person's one query: the mean
+of the time lines of ROUNDS fresh processes (row "NAME, first query", dotted in the picture).
 
-Two executables left with the same name are told apart by a number (" #2"), with a warning.
-The tables show each name with the executable's path; the picture shows the names only.
-
-With --running-time the program's own "Running time" lines are summed instead, over many
-queries of n and as many of 0, and the difference per query is the figure. That is the way
-to time the Windows program under wine, where the CPU time of the process is mostly the
-wine server's: an executable whose name ends in .exe is run under wine64 (WINEDEBUG=-all,
-WINEPREFIX as in the environment). A Linux executable can be timed the same way in the same
-run, so the two are compared alike; its CPU time is shown beside, as its Running time
-lines are rounded to 10 us (two decimals of a millisecond), too coarse for a cost of a few us:
-
-    python3 bench/query_cost.py --running-time build-win64/integer-splitting.exe \\
-        build/integer-splitting
-
---first-query ROUNDS also gives, for the first executable (the program a person runs) and
-each n, what a person's one query costs: the mean of the time line of the one query of
-ROUNDS fresh processes (its code and rows not yet in the caches), on the row "NAME, first
-query" and as a dotted line in the picture. bench/first_query.py compares first queries of
-several executables.
-
---plot FILE.svg also draws the figures as a picture: the cost per query against n, one line
-for each executable, by its name, and a dashed one for gp and for FLINT when they are timed.
-It needs matplotlib (Debian package
-python3-matplotlib), imported only then; without it the script says so and prints the
-tables all the same.
+--plot FILE.svg draws the cost per query against n (needs matplotlib, Debian
+python3-matplotlib; without it the tables are printed all the same).
 """
 
 import argparse
 import datetime
 import os
-import re
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+
+from program_runs import first_queries, line_names, processor_name, running_times
 
 
 def additions(n):
@@ -108,10 +79,6 @@ class Program:
             raise SystemExit(f"{self.path} failed with status {status}")
         return usage.ru_utime + usage.ru_stime
 
-    # "Running time", the colon in whichever encoding (UTF-8 EF BC 9A, or A3 BA from the
-    # Windows program), a space, the milliseconds with two decimals, " ms", maybe a CR.
-    RUNNING_TIME = re.compile(rb"^Running time[^ \r\n]* ([0-9]+)\.([0-9]{2}) ms\r?$", re.M)
-
     def running_time_seconds(self, input_file, queries):
         """The sum of the Running time lines of one run reading input_file."""
         with open(input_file, "rb") as stdin:
@@ -119,12 +86,7 @@ class Program:
                                   env=self.env, check=False)
         if done.returncode != 0:
             raise SystemExit(f"{self.path} failed with status {done.returncode}")
-        readings = self.RUNNING_TIME.findall(done.stdout)
-        if len(readings) != queries:
-            raise SystemExit(f"{self.path}: {len(readings)} Running time lines for "
-                             f"{queries} queries")
-        hundredths = sum(int(whole) * 100 + int(fraction) for whole, fraction in readings)
-        return hundredths / 100 / 1000
+        return sum(running_times(done.stdout, queries, self.path))
 
 
 GP_SCRIPT = """\
@@ -206,80 +168,6 @@ def flint_seconds_per_call(timer, n, calls, expected):
                          "a broken FLINT build")
     busy_ns, idle_ns = int(fields[1]), int(fields[2])
     return (busy_ns - idle_ns) / 1e9 / calls
-
-
-def cmake_cache_entry(cache, name):
-    """The value of entry name in the lines of a CMakeCache.txt, or None."""
-    for line in cache:
-        key, _, value = line.rstrip("\r\n").partition("=")
-        if key.split(":")[0] == name:
-            return value
-    return None
-
-
-def build_name(path):
-    """The name of an executable's line, by its variant and build, from the CMakeCache.txt
-    beside it: COUNTER_VARIANT ("default" when empty), and for a cross build the name of its
-    toolchain file. Without that file, the executable's own name."""
-    try:
-        with open(os.path.join(os.path.dirname(os.path.abspath(path)), "CMakeCache.txt"),
-                  encoding="utf-8", errors="replace") as f:
-            cache = f.readlines()
-    except OSError:
-        return os.path.basename(path)
-    name = cmake_cache_entry(cache, "COUNTER_VARIANT") or "default"
-    toolchain = cmake_cache_entry(cache, "CMAKE_TOOLCHAIN_FILE")
-    if toolchain:
-        name += ", " + os.path.splitext(os.path.basename(toolchain))[0]
-    return name
-
-
-def line_names(paths, labels):
-    """The name of each executable's line: the --label given for it (PATH=NAME), else its
-    build_name; a name that would be taken twice gets a number, with a warning."""
-    given = {}
-    for label in labels:
-        path, equals, name = label.partition("=")
-        matching = [p for p in paths if os.path.realpath(p) == os.path.realpath(path)]
-        if not equals or not name or not matching:
-            raise SystemExit(f"--label {label}: not PATH=NAME with PATH one of the executables")
-        for p in matching:
-            given[p] = name
-    names = []
-    for path in paths:
-        name = given.get(path) or build_name(path)
-        if name in names:
-            number = 2
-            while f"{name} #{number}" in names:
-                number += 1
-            print(f"{path}: a second line named {name!r}, drawn as {name} #{number}; "
-                  "name it with --label PATH=NAME", file=sys.stderr)
-            name = f"{name} #{number}"
-        names.append(name)
-    return names
-
-
-def processor_name():
-    """The processor's model name as /proc/cpuinfo gives it, with its family and model
-    numbers where it has them (a virtual machine's model name may be only "AMD EPYC"), or
-    the platform's word for it."""
-    fields = {}
-    try:
-        with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as cpuinfo:
-            for line in cpuinfo:
-                key, _, value = line.partition(":")
-                if not line.strip():
-                    break  # the first processor's fields are enough
-                fields.setdefault(key.strip(), value.strip())
-    except OSError:
-        pass
-    name = next((fields[k] for k in ("model name", "Model", "Hardware") if fields.get(k)), "")
-    if name and fields.get("cpu family") and fields.get("model"):
-        return f"{name} (family {fields['cpu family']} model {fields['model']})"
-    if name:
-        return name
-    import platform
-    return platform.processor() or platform.machine() or "unknown processor"
 
 
 def machine_caption():
@@ -383,7 +271,8 @@ def main():
                 f.write(f"{n}\n" * queries + "-1\n")
 
         # Every round runs every program on every input, and gp and FLINT on every n, in
-        # turn.
+        # turn: samples[(program, n)], [(program, "cpu", n)] and [("gp" or "flint", n)] hold
+        # a figure of each round.
         samples = {}
         for k in range(args.rounds):
             # Each round starts with another executable: the first of a round ran up to 20%
@@ -393,13 +282,13 @@ def main():
                 for program in in_turn:
                     if args.running_time:
                         seconds = program.running_time_seconds(inputs[n], queries)
-                        samples.setdefault((program.path, n), []).append(seconds)
+                        samples.setdefault((program, n), []).append(seconds)
                         if not program.windows and not args.no_cpu:
                             seconds = program.cpu_seconds(inputs[n])
-                            samples.setdefault((program.path, "cpu", n), []).append(seconds)
+                            samples.setdefault((program, "cpu", n), []).append(seconds)
                     else:
                         seconds = program.cpu_seconds(inputs[n])
-                        samples.setdefault((program.path, n), []).append(seconds)
+                        samples.setdefault((program, n), []).append(seconds)
                 if args.gp and n in args.n:
                     seconds = gp_seconds_per_call(args.gp, n, args.gp_calls)
                     samples.setdefault(("gp", n), []).append(seconds)
@@ -407,16 +296,15 @@ def main():
                     seconds = flint_seconds_per_call(flint, n, args.flint_calls, counts[n])
                     samples.setdefault(("flint", n), []).append(seconds)
 
-    # n: the first executable's time lines, in seconds, of the first query of fresh processes
-    first_queries = {}
+    # n: the first executable's time lines of the first query of fresh processes, seconds
+    first_query = {}
     if args.first_query:
-        from first_query import fresh
-        if programs[0].windows:
+        person = programs[0]  # the program a person runs
+        if person.windows:
             raise SystemExit("--first-query: the first executable's time line under wine "
                              "is wine's start as much as its own")
         for n in args.n:
-            times = fresh([programs[0].path], n, args.first_query)[programs[0].path]
-            first_queries[n] = [t / 1000 for t in times]
+            first_query[n] = first_queries([person.path], n, args.first_query)[person.path]
 
     # Every figure is the median over the rounds of the round's own figure: each round ran
     # everything back to back, under the same load.
@@ -438,14 +326,14 @@ def main():
               f"CPU time minus an empty loop, median of {args.rounds} rounds")
     print("vs first: the first executable's time over this one's (above 1: faster), the median "
           "of the rounds' ratios")
-    if first_queries:
+    if first_query:
         print(f"first query: the one query of {args.first_query} fresh processes, the mean of "
               "their Running time lines (10 us steps)")
     peers = {"gp numbpart"} if args.gp else set()
     peers |= {"FLINT arith_number_of_partitions"} if flint else set()
-    shown = [p.name + (" (CPU time)" if (p.path, "cpu", 0) in samples else "")
+    shown = [p.name + (" (CPU time)" if (p, "cpu", 0) in samples else "")
              for p in programs]
-    if first_queries:
+    if first_query:
         shown.append(programs[0].name + ", first query")
     width = max(len(name) for name in shown + list(peers))
     print(f"{'n':>5} {'additions':>10} {'us/query':>10} {'adds/ns':>8} {'vs first':>9}  "
@@ -457,16 +345,16 @@ def main():
         # for a figure not taken in the rounds)
         rows = []
         for program in programs:
-            for key, name in (((program.path,), program.name),
-                              ((program.path, "cpu"), program.name + " (CPU time)")):
+            for key, name in (((program,), program.name),
+                              ((program, "cpu"), program.name + " (CPU time)")):
                 if key + (n,) not in samples:
                     continue
                 busy, idle = samples[key + (n,)], samples[key + (0,)]
                 per_round = [(b - i) / queries for b, i in zip(busy, idle)]
                 rows.append((name, program.path, statistics.median(per_round), per_round))
-        if n in first_queries:
+        if n in first_query:
             rows.append((programs[0].name + ", first query", programs[0].path,
-                         statistics.mean(first_queries[n]), None))
+                         statistics.mean(first_query[n]), None))
         for peer, name in (("gp", "gp numbpart"),
                            ("flint", "FLINT arith_number_of_partitions")):
             if (peer, n) in samples:
