@@ -262,6 +262,38 @@ static bool side_sum_wraps(const uint64_t *row, int n, int first, int step)
     return wraps != 0;
 }
 
+// The watch of the sweep (see vector_passes.h): true when the count of n after the sweep of
+// the part sizes from h up, 3h > n, is past 2^64 - 1. That count is row[n] + Q(n - h) plus
+// Q(n - 2i) for i from h to n/2, Q(y) = row[0] + ... + row[y]. Every partial sum made here
+// is at most the count, so the count fits exactly when no addition wraps. No term is above
+// row[n]: when their number times row[n] fits, nothing can wrap.
+static bool sweep_sum_wraps(const uint64_t *row, int n, int h)
+{
+    const int pairs = n / 2 >= h ? n / 2 - h + 1 : 0; // i from h to n/2
+    // 1 + (n - h + 1) terms, and n - 2i + 1 for each pair's i
+    const uint64_t terms = static_cast<uint64_t>(n - h + 2) +
+                           static_cast<uint64_t>(pairs) * static_cast<uint64_t>(n + 1) -
+                           static_cast<uint64_t>(pairs) * static_cast<uint64_t>(h + n / 2);
+    uint64_t bound;
+    if (!__builtin_mul_overflow(row[n], terms, &bound))
+        return false;
+    uint64_t once = 0, twice = 0;
+    bool wraps = false;
+    // y = n - 2i for i from n/2 down to h: every other y from n % 2 up to n - 2h.
+    for (int y = 0; y <= n - h; ++y) {
+        once += row[y];
+        wraps |= once < row[y];
+        if (y <= n - 2 * h && (n - y) % 2 == 0) {
+            twice += once;
+            wraps |= twice < once;
+        }
+    }
+    uint64_t count = row[n] + once;
+    wraps |= count < once;
+    count += twice;
+    return wraps || count < twice;
+}
+
 // Vectors a pass keeps as sums at once: 8, half the 16 registers of AVX2 and SSE2 on x86-64
 // (AVX-512 and AArch64 have 32, where more sums were measured no faster), and 4 of the 8 in
 // 32-bit x86.

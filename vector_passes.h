@@ -12,7 +12,7 @@
 // - most_sums, the vectors a pass keeps as sums at once (half the unit's registers);
 // - the rows a and b, each with widest_vector zeros before entry 0 and a vector's worth of
 //   entries past n, and row_size, the entries a row has for n;
-// - side_sum_wraps(row, n, first, step), the watch below;
+// - side_sum_wraps(row, n, first, step) and sweep_sum_wraps(row, n, h), the watch below;
 // - addition_asked() and pass_made(i, pass), the counting build's hooks: empty in the
 //   program; a build for the tests counts with them what the passes ask for (below);
 // - <algorithm>, <cstdint> and <utility> (std::min, std::swap, std::integer_sequence).
@@ -44,19 +44,20 @@
 //   a count of the times its 64-bit running sum wraps, which makes it exact in 128 bits (at
 //   most 1000 terms below 2^64 each cannot reach 2^128). The count is not zero exactly when
 //   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
-//   summed without checks, and a pass that wraps returns before it writes.
+//   summed without checks, and a pass that wraps returns before it writes. The sweep's sum
+//   for n, with its own terms, is watched alike (sweep_sum_wraps).
 //
 // The kinds of pass (pass_for chooses, from the thresholds below):
 //
 // - chains of blocks: blocks of W entries L = lcm(W, i) apart share their windows, for the
 //   small part sizes, where n has many multiples of i;
-// - single blocks, where a chain of blocks would have too few blocks, or a column too few
-//   outputs;
+// - single blocks, where a chain of blocks would have too few blocks;
 // - columns: the entries rho, rho + i, rho + 2i, ... of one residue rho, W residues a
 //   vector, each window loaded once for all the column's entries above it; for the middle
 //   part sizes; long columns, in sets of outputs, where a column has more entries than the
 //   registers hold;
-// - the sweep: every part size from n/2 + 1 up in one pass.
+// - the sweep: every part size from n/3 + 1 up in one pass, where a partition has at most
+//   two parts so large.
 //
 // Which kind runs for which n and i is printed from this code by the counting build:
 // tests/count_additions.py shows it for each n it counts (HACKING.md says how).
@@ -104,11 +105,6 @@ static constexpr int long_columns_from(int D)
 {
     return D == 1 ? row_size : D == 2 ? 6 : 5;
 }
-// Columns against single blocks: a column needs at least this many outputs, n / i, or the
-// part size goes to single blocks, whose stores are aligned. Measured: with 8 lanes the
-// part sizes above n/3 as single blocks were 2-9% faster at n = 100 to 200; with 4 lanes
-// it did not pay.
-static constexpr int fewest_column_outputs = W == 8 ? 3 : 1;
 // Chains of blocks against single blocks: a chain of blocks where it has at least this
 // many blocks; measured.
 static constexpr int fewest_blocks_a_chain = 4;
@@ -118,6 +114,16 @@ static constexpr int most_straight_terms = W == 8 ? 8 : 1;
 // A group of R blocks D terms apart unrolls the (R - 1) * D windows its upper blocks take
 // alone; R * D is kept to this many: measured (32 was slower, and larger).
 static constexpr int most_windows_unrolled = 16;
+
+// The sweep takes every part size from this one up, in one pass. Needed: no three of them
+// fit in n (the sweep makes none and one and two parts from there up), and the passes below
+// it start at i = 2. Measured: from n/3 + 1 the sweep's extra additions cost less than the
+// passes it saves; from n/2 + 1 (no pair fits) the query was 1.13x slower at n = 416 and
+// 1.23x at 100 with 8 lanes.
+static constexpr int sweep_from(int n)
+{
+    return n / 3 + 1 > 2 ? n / 3 + 1 : 2;
+}
 
 // The kinds of pass, as pass_for names them, and as the counting build prints them.
 enum class Pass { chains_of_blocks, single_blocks, columns, long_columns, sweep };
@@ -130,19 +136,17 @@ static constexpr const char *name_of(Pass pass)
                                           : "sweep";
 }
 
-// The kind of pass that pays for this n and a part size i below n/2 + 1: columns from
-// columns_from, where a column has outputs enough and they fit the registers or long
-// columns pay; else single blocks where a column would have too few outputs or a chain of
-// blocks would be short; else chains of blocks.
+// The kind of pass that pays for this n and a part size i below sweep_from(n): columns from
+// columns_from, where a column's outputs fit the registers or long columns pay; else single
+// blocks where a chain of blocks would be short; else chains of blocks.
 static constexpr Pass pass_for(int n, int i)
 {
     const int D = chain_distance(i);
-    const bool few_outputs = fewest_column_outputs > 1 && n / i < fewest_column_outputs;
-    if (!few_outputs && i >= columns_from && n / i <= most_column_outputs)
+    if (i >= columns_from && n / i <= most_column_outputs)
         return Pass::columns;
-    if (!few_outputs && i >= columns_from && i >= long_columns_from(D))
+    if (i >= columns_from && i >= long_columns_from(D))
         return Pass::long_columns;
-    if (few_outputs || (fewest_blocks_a_chain - 1) * D * i > (n / W - i / W) * W)
+    if ((fewest_blocks_a_chain - 1) * D * i > (n / W - i / W) * W)
         return Pass::single_blocks;
     return Pass::chains_of_blocks;
 }
@@ -476,21 +480,59 @@ static ALWAYS_INLINE void pass_by_columns(const uint64_t *from, uint64_t *to, in
         columns((n - i + W) / i, from, to, i - W, i - W + 1, i);
 }
 
-// The sweep of the part sizes from h = n/2 + 1 up, all in one. Pass i >= h adds to entry m
-// one term besides m's own, old[m - i], an entry at most n - h < h that none of these passes
-// changes (each changes the entries from its i up); so that term is from[m - i], from the row
-// the pass for h - 1 left, and after the pass for n entry m is from[m] + from[m - h] + ... +
-// from[0], every term its own. Block m0 is from[m0] plus the windows from s = m0 - h down to
-// 1 - W (window s is term i = m0 - s of every lane; lanes below i read zeros, and i above n
-// reaches only lanes past n). R blocks in a row share windows: block r, at m0 + W*r, takes
-// those from s = m0 + W*r - h down, each into a sum of its own; the W windows from each
-// block's first down to the next block's first go into it and the blocks above it alone.
-// The watch is exact: the sum for n is p(n), and every partial sum of every entry is at most
-// its count, p(m), so at most p(n); the side sum of n's terms in 128 bits says if p(n) fits.
+// The sweep of the part sizes from h up, all in one, where no three of them fit in n
+// (3h > n). After the passes below h, from[x] counts the partitions of x with parts below h,
+// the final count where x < h. A partition of m has at most two parts from h up: none, one
+// (i), or two (i <= i'), so the count of m is
+//
+//     from[m] + sum over i >= h of from[m - i] + sum over h <= i <= i' of from[m - i - i']
+//   = from[m] + Q(m - h) + sum over i = h .. m/2 of Q(m - 2i),
+//
+// Q(y) = from[0] + ... + from[y] (0 where y < 0): the terms i' = i, i + 1, ... of the pair
+// with smaller part i are from[m - 2i] down to from[0]. Every term is its own: one for each
+// way of choosing the parts from h up, read from the row the pass for h - 1 left, which no
+// pass of the sweep writes. Block m0 is made so: window t is term "from[t]" of every lane
+// (lane l reads from[t + l]), so the windows from 1 - W up to y, added in turn, are Q(y + l)
+// in lane l; lanes whose terms lie below entry 0 read zeros, and lanes past n reach entries
+// past n only. Each block makes its own Q twice over: once bottom-up, adding the running
+// sum into a sum of pairs at every y = m0 - 2i, and once top-down from m0 - h for the one
+// part, into the sum that starts at from[m0]; nothing made for one block goes into another.
+// The watch is exact: every partial sum of an entry is at most its count, at most p(n), and
+// the side sum of n's terms (sweep_sum_wraps) says if p(n) fits.
+//
+// R blocks in a row, at m0, m0 + W, ..., share their windows: block r has its last pair at
+// m0 + W*r - 2h and its last single at m0 + W*r - h, so the W windows above block r - 1's go
+// into it and the blocks above it alone.
 template <int R>
 static ALWAYS_INLINE void sweep_blocks(const uint64_t *from, uint64_t *to, int m0, int h)
 {
-    Vector sums[R], window;
+    Vector sums[R], pairs[R], window;
+    {
+        Vector once[R];
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            once[r] = Vector{};
+            pairs[r] = Vector{};
+        }
+        // Two windows a turn: t, odd, then t + 1, even, a point of the pairs.
+        int t = 1 - W;
+        const int lowest_last = m0 - 2 * h;
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            for (; t + 1 <= lowest_last + W * r; t += 2) {
+                load(window, from + t);
+#pragma GCC unroll 8
+                for (int q = r; q < R; ++q)
+                    add_term(once[q], window);
+                load(window, from + t + 1);
+#pragma GCC unroll 8
+                for (int q = r; q < R; ++q) {
+                    add_term(once[q], window);
+                    add_term(pairs[q], once[q]);
+                }
+            }
+        }
+    }
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r)
         load(sums[r], from + m0 + W * r);
@@ -511,16 +553,21 @@ static ALWAYS_INLINE void sweep_blocks(const uint64_t *from, uint64_t *to, int m
             add_term(sums[r], window);
     }
 #pragma GCC unroll 8
-    for (int r = 0; r < R; ++r)
+    for (int r = 0; r < R; ++r) {
+        add_term(sums[r], pairs[r]);
         store(to + m0 + W * r, sums[r]);
+    }
 }
 
+// The blocks of the sweep, from the one that holds h up to the one that holds n, in groups
+// of half most_sums (each block holds two sums), then one at a time.
 static ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h)
 {
+    constexpr int R = most_sums / 2;
     const int top = n / W * W;
     int m0 = h / W * W;
-    for (; m0 + W * (most_sums - 1) <= top; m0 += W * most_sums)
-        sweep_blocks<most_sums>(from, to, m0, h);
+    for (; m0 + W * (R - 1) <= top; m0 += W * R)
+        sweep_blocks<R>(from, to, m0, h);
     for (; m0 <= top; m0 += W)
         sweep_blocks<1>(from, to, m0, h);
 }
@@ -551,12 +598,12 @@ static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n,
     }
 }
 
-// The passes for i = 2 up to n/2, the rows taking turns, then the sweep of the rest; p(n)
-// goes into a[n]. False when a sum for n wraps.
+// The passes for i = 2 up to sweep_from(n) - 1, the rows taking turns, then the sweep of the
+// rest; p(n) goes into a[n]. False when a sum for n wraps.
 ONE_COPY static bool fill_rows(int n)
 {
     uint64_t *from = a, *to = b;
-    const int h = n / 2 + 1;
+    const int h = sweep_from(n);
     for (int i = 2; i < h; ++i) {
         if (side_sum_wraps(from, n, n - i, i))
             return false;
@@ -566,7 +613,7 @@ ONE_COPY static bool fill_rows(int n)
         std::swap(from, to);
     }
     if (n >= 2) {
-        if (side_sum_wraps(from, n, n - h, 1))
+        if (sweep_sum_wraps(from, n, h))
             return false;
         sweep(from, to, n, h);
         pass_made(h, Pass::sweep);
