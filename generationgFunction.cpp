@@ -62,6 +62,10 @@
 #include <strings.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <link.h>
+#include <sys/mman.h>
+#endif
 
 // A full-width mark: the character, and the bytes that stand for it where standard output
 // takes bytes, the code page 936 ones until choose_mark_encoding() decides at start.
@@ -742,11 +746,152 @@ static bool choose_counter_variant()
     return false;
 }
 
+// ---------------------------------------------------------------------------------------
+// Ready for the first query.
+//
+// A person types one number, and that query is the first of its process. Unprepared, it met
+// a page fault at the rows' page, at clock() and at each page of printf's conversions, 13 us
+// apiece on a virtual machine (AMD family 26 model 2), and fetched the counter's code from
+// memory line by line: p(10) took 0.06 ms and p(416) 0.08 ms, where a later query takes 0.00
+// and 0.01.
+
+// What is done with a range of a module's code.
+using Code_use = void (*)(unsigned char *start, size_t size);
+
+#ifdef _WIN32
+// Calls use on each executable section of the module (the program or a DLL) that holds
+// address.
+static void for_each_code_range_of_module_at(const void *address, Code_use use)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
+        return;
+    unsigned char *const base = reinterpret_cast<unsigned char *>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER *section = IMAGE_FIRST_SECTION(headers);
+    for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
+        if ((section->Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0)
+            use(base + section->VirtualAddress, section->Misc.VirtualSize);
+    }
+}
+
+// Has Windows read the pages into memory ahead of their use, where it can:
+// PrefetchVirtualMemory came with Windows 8, and is looked up so that the program still
+// starts on older Windows.
+static void map_pages(unsigned char *start, size_t size)
+{
+    struct Memory_range { // WIN32_MEMORY_RANGE_ENTRY, which older headers lack
+        void *start;
+        SIZE_T size;
+    };
+    using Prefetch = BOOL(WINAPI *)(HANDLE, ULONG_PTR, Memory_range *, ULONG);
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel == nullptr)
+        return;
+    const auto prefetch = reinterpret_cast<Prefetch>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "PrefetchVirtualMemory")));
+    Memory_range range = {start, size};
+    if (prefetch != nullptr)
+        prefetch(GetCurrentProcess(), 1, &range, 0);
+}
+#elif defined(__linux__)
+// Calls use on each executable segment of the loaded object (the program or a shared
+// library) whose segments hold address.
+static void for_each_code_range_of_module_at(const void *address, Code_use use)
+{
+    struct Search {
+        uintptr_t address;
+        Code_use use;
+    } search = {reinterpret_cast<uintptr_t>(address), use};
+    dl_iterate_phdr(
+        [](dl_phdr_info *object, size_t, void *data) {
+            const Search &search = *static_cast<const Search *>(data);
+            bool holds_address = false;
+            for (int i = 0; i < object->dlpi_phnum; ++i) {
+                const ElfW(Phdr) &segment = object->dlpi_phdr[i];
+                const uintptr_t start = object->dlpi_addr + segment.p_vaddr;
+                // An address below start wraps around to above the size.
+                if (segment.p_type == PT_LOAD && search.address - start < segment.p_memsz)
+                    holds_address = true;
+            }
+            if (!holds_address)
+                return 0;
+            for (int i = 0; i < object->dlpi_phnum; ++i) {
+                const ElfW(Phdr) &segment = object->dlpi_phdr[i];
+                if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0)
+                    search.use(reinterpret_cast<unsigned char *>(object->dlpi_addr +
+                                                                 segment.p_vaddr),
+                               segment.p_memsz);
+            }
+            return 1;
+        },
+        &search);
+}
+
+// Takes the pages into the process's page tables now, from the page cache, as a read would
+// (Linux 5.14 and later; an older kernel refuses the advice, and nothing is done then).
+static void map_pages(unsigned char *start, size_t size)
+{
+#ifdef MADV_POPULATE_READ
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_READ);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+#else
+static void for_each_code_range_of_module_at(const void *, Code_use) {}
+static void map_pages(unsigned char *, size_t) {}
+#endif
+
+// Reads one byte in every 64, so that every cache line of the range is brought into the
+// processor's caches.
+static void read_into_caches(unsigned char *start, size_t size)
+{
+    unsigned char any = 0;
+    for (size_t offset = 0; offset < size; offset += 64)
+        any |= *static_cast<volatile unsigned char *>(start + offset);
+    (void)any;
+}
+
+// Gets the program ready, before its title, for the first query to cost what a later one
+// does. It computes nothing of any count, leaves the rows as a new program has them, all
+// zeros, and writes nothing.
+static void get_ready_for_queries()
+{
+    // The code of the program and of the C library (the module that holds stdout) mapped,
+    // before the calls below run any of it.
+    for_each_code_range_of_module_at(&rows, map_pages);
+    for_each_code_range_of_module_at(stdout, map_pages);
+
+    std::memset(&rows, 0, sizeof rows); // the zeros they hold, so that their pages are there
+
+    // The conversions of the result and time lines, and clock(), once each.
+    volatile int any_n = 0;
+    volatile uint64_t any_count = 0;
+    volatile double any_milliseconds = 0;
+    char line[64];
+    std::snprintf(line, sizeof line, "%d %" PRIu64 " %.2f", any_n, any_count,
+                  any_milliseconds);
+    (void)std::clock();
+
+    // The program's code read into the caches, last, so that it is the freshest there: the
+    // counter's first p(416) took 33 us with the code mapped alone, 18 us read as well.
+    for_each_code_range_of_module_at(&rows, read_into_caches);
+}
+
 int main()
 {
     if (!choose_counter_variant())
         return 1;
     choose_mark_encoding();
+    get_ready_for_queries();
     std::cout << "--------------- Integer Splitting---------------\n";
     for (;;) {
         std::cout << "Please enter integer n(-1 to exit)";
