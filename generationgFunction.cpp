@@ -311,8 +311,9 @@ static constexpr int most_sums = 8;
 // (-DSAY_ADDITIONS_ASKED) counts the vector additions the passes ask for, one at each
 // add_term, and names each pass of a query on standard error with the part size it starts
 // at, its kind and the additions it asked for ("integer-splitting: pass 5 single blocks
-// 40"); tests/count_additions.py holds the additions the machine executes in the program
-// as built without the hooks to that count. In every other build the hooks are empty.
+// 146", 8 lanes at n = 100); tests/count_additions.py holds the additions the machine
+// executes in the program as built without the hooks to that count. In every other build
+// the hooks are empty.
 #ifdef SAY_ADDITIONS_ASKED
 static uint64_t additions_asked;
 static inline void addition_asked()

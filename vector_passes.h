@@ -572,11 +572,12 @@ static ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h
         sweep_blocks<1>(from, to, m0, h);
 }
 
-// One pass, of the kind pass_for chooses; each kind is reached from this one place, so
+// One pass, of the kind pass_for chose; each kind is reached from this one place, so
 // inlined once.
-static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i)
+static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i,
+                                      Pass pass)
 {
-    switch (pass_for(n, i)) {
+    switch (pass) {
     case Pass::columns:
     case Pass::long_columns:
         pass_by_columns(from, to, n, i);
@@ -607,8 +608,9 @@ ONE_COPY static bool fill_rows(int n)
     for (int i = 2; i < h; ++i) {
         if (side_sum_wraps(from, n, n - i, i))
             return false;
-        vector_pass(from, to, n, i);
-        pass_made(i, pass_for(n, i));
+        const Pass pass = pass_for(n, i);
+        vector_pass(from, to, n, i, pass);
+        pass_made(i, pass);
         to[i - 1] = from[i - 1];
         std::swap(from, to);
     }
