@@ -166,9 +166,11 @@ static void report_overflow()
 //
 // the count of m with parts of at most i as the sum over k, the number of parts of size i,
 // of the counts of m - k*i with parts of at most i - 1. Before the first pass, the one for
-// i = 2, every m has one partition (parts of size 1 only); after the pass for i = n, the count
-// of n is p(n), and it is left in a[n]. The plain passes make b from a and copy it back; the
-// vector passes let the rows take turns, each pass writing the row the pass before read.
+// i = 2, every m has one partition (parts of size 1 only); once the part sizes up to n are
+// taken, the count of n is p(n), and it is left in a[n]. The plain passes make one pass for
+// each i up to n, each making b from a and copying it back. The vector passes let the rows
+// take turns, each pass writing the row the pass before read, and take the part sizes from
+// n/3 + 1 up in one pass of their own, the sweep (vector_passes.h), then copy p(n) to a[n].
 //
 // Any order of the additions gives the same counts: each new[m] is a sum of its own, of terms
 // that are entries of the old row as the previous pass left them, and no sum made for one
@@ -258,12 +260,12 @@ static bool side_sum_wraps(const uint64_t *row, int n, int first, int step)
     if (!__builtin_mul_overflow(row[n], static_cast<uint64_t>(first / step + 2), &bound))
         return false;
     uint64_t sum = row[n];
-    uint64_t wraps = 0;
+    bool wraps = false;
     for (int m = first; m >= 0; m -= step) {
         sum += row[m];
-        wraps += sum < row[m];
+        wraps |= sum < row[m];
     }
-    return wraps != 0;
+    return wraps;
 }
 
 // The watch of the sweep (see vector_passes.h): true when the count of n after the sweep of
@@ -298,13 +300,32 @@ static bool sweep_sum_wraps(const uint64_t *row, int n, int h)
     return wraps || count < twice;
 }
 
-// Vectors a pass keeps as sums at once: 8, half the 16 registers of AVX2 and SSE2 on x86-64
-// (AVX-512 and AArch64 have 32, where more sums were measured no faster), and 4 of the 8 in
-// 32-bit x86.
-#if defined(__i386__)
-static constexpr int most_sums = 4;
+// The table of widths: what each width's passes take that differs from one width to
+// another, a row a width (vector_passes.h reads its row by these names; the thresholds all
+// widths share stand there).
+//
+// - W: the entries a vector, the unit's width.
+// - most_sums: the vectors a pass keeps as sums at once; a limit of the registers: half the
+//   16 of x86-64's AVX2 and SSE2 (AVX-512 and AArch64 have 32, where more sums were measured
+//   no faster), half the 8 of 32-bit x86.
+// - columns_from: the part size from which columns take over from chains of blocks, where n
+//   has few enough multiples of i; measured.
+// - most_straight_terms: single blocks with this many terms or fewer are straight code;
+//   measured: it pays with 8 lanes, not enough with 4 and 2 to be worth the code (1: none).
+struct Width_values {
+    int W, most_sums, columns_from, most_straight_terms;
+};
+//                                           W  most_sums  columns_from  most_straight_terms
+#if defined(__aarch64__)
+static constexpr Width_values neon_width   = {2,        8,           4,                   1};
+#elif defined(__i386__)
+static constexpr Width_values avx512_width = {8,        4,           8,                   8};
+static constexpr Width_values avx2_width   = {4,        4,           4,                   1};
+static constexpr Width_values sse2_width   = {2,        4,           4,                   1};
 #else
-static constexpr int most_sums = 8;
+static constexpr Width_values avx512_width = {8,        8,           8,                   8};
+static constexpr Width_values avx2_width   = {4,        8,           4,                   1};
+static constexpr Width_values sse2_width   = {2,        8,           4,                   1};
 #endif
 
 // The counting build's hooks (see vector_passes.h). A build for the tests alone
@@ -348,7 +369,7 @@ template <typename Pass> static inline void pass_made(int, Pass) {}
 #if defined(__aarch64__)
 #define WIDTH_PLACE WIDEST_PLACE
 namespace neon {
-static constexpr int W = 2;
+static constexpr Width_values width = neon_width;
 #include "vector_passes.h"
 } // namespace neon
 #undef WIDTH_PLACE
@@ -365,7 +386,7 @@ static constexpr int W = 2;
 BEGIN_UNIT(EIGHT_LANE_UNIT)
 #define WIDTH_PLACE WIDEST_PLACE
 namespace avx512 {
-static constexpr int W = 8;
+static constexpr Width_values width = avx512_width;
 #include "vector_passes.h"
 } // namespace avx512
 #undef WIDTH_PLACE
@@ -375,14 +396,14 @@ END_UNIT
 #define WIDTH_PLACE
 BEGIN_UNIT("avx2")
 namespace avx2 {
-static constexpr int W = 4;
+static constexpr Width_values width = avx2_width;
 #include "vector_passes.h"
 } // namespace avx2
 END_UNIT
 
 BEGIN_UNIT("sse2")
 namespace sse2 {
-static constexpr int W = 2;
+static constexpr Width_values width = sse2_width;
 #include "vector_passes.h"
 } // namespace sse2
 END_UNIT

@@ -2,20 +2,22 @@
 //
 // This text is written once for every width. generationgFunction.cpp includes it once for
 // each width the processor family has, inside the width's own namespace (avx512, avx2, sse2,
-// neon) after setting W there, and between pragmas that compile every function defined here
-// for the width's unit. So every function below, down to add_term, is compiled for the
-// processor it runs on, under GCC and clang alike, and no function made for one width is
-// ever linked into another: each width's copy has a name of its own. The text includes
-// nothing itself; it takes from the file that includes it:
+// neon) after setting that width's row of the table of widths there, and between pragmas
+// that compile every function defined here for the width's unit. So every function below,
+// down to add_term, is compiled for the processor it runs on, under GCC and clang alike, and
+// no function made for one width is ever linked into another: each width's copy has a name
+// of its own. The text includes nothing itself; it takes from the file that includes it:
 //
-// - W, the entries a vector, set in the width's namespace;
-// - most_sums, the vectors a pass keeps as sums at once (half the unit's registers);
+// - width, the width's row of the table of widths: W, the entries a vector, and the values
+//   that differ from one width to another (most_sums, columns_from, most_straight_terms),
+//   each with its reason beside the table;
 // - the rows a and b, each with widest_vector zeros before entry 0 and a vector's worth of
 //   entries past n, and row_size, the entries a row has for n;
 // - side_sum_wraps(row, n, first, step) and sweep_sum_wraps(row, n, h), the watch below;
 // - addition_asked() and pass_made(i, pass), the counting build's hooks: empty in the
 //   program; a build for the tests counts with them what the passes ask for (below);
-// - <algorithm>, <cstdint> and <utility> (std::min, std::swap, std::integer_sequence).
+// - <algorithm>, <cstdint> and <utility> (std::min, std::max, std::swap,
+//   std::integer_sequence).
 //
 // Each pass reads the row `from` and writes the row `to`; the next pass reads `to`. What
 // every kind of pass promises:
@@ -23,8 +25,9 @@
 // - Each entry m it writes, from i up to n, is the sum of its own terms from[m - k*i], all
 //   read from `from`, which no pass writes while another reads it. A window, one load of W
 //   entries, is a term for W lanes; where m - k*i is below 0 it reads the zeros before the
-//   row, which add nothing, so every lane gets exactly its own terms. Lanes past n get sums
-//   of entries past n, which no entry up to n reads.
+//   row, which add nothing, so every lane gets exactly its own terms. Lanes past n are
+//   entries past n: their sums take terms up to n, and no entry up to n reads them (every
+//   term of m lies at or below m).
 // - The entries below i are right already: the row was written last by the pass for i - 2,
 //   which left p(m) in its entries up to i - 2 (m has no part above m), and fill_rows copies
 //   p(i - 1) from `from`. A block's lanes below i have one term, from[m] = p(m).
@@ -34,18 +37,20 @@
 //   compiler that sees two of them start alike makes the common part once. Without the
 //   barrier GCC -O3 added two windows once and put that sum into several blocks (9 vector
 //   additions where 16 were needed): a sum made for one entry used for another. The counts
-//   would come out the same; the contract is broken all the same, and an addition that one
-//   entry's sum makes could then wrap unwatched. add_term is also where the additions the
-//   passes ask for are counted, in a build for the tests (addition_asked()); the tests hold
-//   the vector additions the machine executes to that count exactly
+//   would come out the same, since such a shared partial sum is at most each of its
+//   entries' counts; what breaks is the contract that each count is a sum of its own terms,
+//   by which the tests hold the additions the machine makes to those the code asks for.
+//   add_term is also where those are counted, in a build for the tests (addition_asked());
+//   the tests hold the vector additions the machine executes to that count exactly
 //   (tests/count_additions.py), so an addition made outside add_term, or one the compiler
 //   saved, shows.
-// - The watch: before the pass, the sum for n is made on the side, one entry at a time, with
-//   a count of the times its 64-bit running sum wraps, which makes it exact in 128 bits (at
-//   most 1000 terms below 2^64 each cannot reach 2^128). The count is not zero exactly when
-//   the sum is past 2^64 - 1, whatever the order of the pass's additions. So the blocks are
-//   summed without checks, and a pass that wraps returns before it writes. The sweep's sum
-//   for n, with its own terms, is watched alike (sweep_sum_wraps).
+// - The watch: before the pass, the sum for n is made on the side, one entry at a time,
+//   noting whether its 64-bit running sum ever wraps. Its terms are exact and none is
+//   negative, so it wraps exactly when the count of n with parts of at most i is past
+//   2^64 - 1, which is so whenever any sum of the pass would wrap (the head of the counter
+//   says why), whatever the order of the pass's additions. So the blocks are summed without
+//   checks, and a pass that would wrap returns before it writes. The sweep's sum for n, with
+//   its own terms, is watched alike (sweep_sum_wraps).
 //
 // The kinds of pass (pass_for chooses, from the thresholds below):
 //
@@ -62,9 +67,20 @@
 // Which kind runs for which n and i is printed from this code by the counting build:
 // tests/count_additions.py shows it for each n it counts (HACKING.md says how).
 //
-// Each kind of pass is one function, compiled once; the loop bodies it unrolls are its own.
-// No function takes or gives a vector by value: GCC notes at every such function, inlined or
-// not, that the calling convention of vectors wider than 16 bytes changed.
+// Each kind of pass is made at one place: fill_rows inlines vector_pass, which reaches each
+// kind once. The chains of blocks are one loop for each distance D between the blocks that
+// share windows (1, 2, ... up to W); single blocks and the sweep are one loop each; the
+// columns call functions of their own, compiled once each: short_columns<J> for each
+// count J of a column's outputs up to most_column_outputs, and long_columns. The loop bodies
+// each unrolls are its own. No function takes or gives a vector by value: GCC notes at
+// every such function, inlined or not, that the calling convention of vectors wider than
+// 16 bytes changed.
+
+// The width's row of the table of widths, by the names the passes use.
+static constexpr int W = width.W;
+static constexpr int most_sums = width.most_sums;
+static constexpr int columns_from = width.columns_from;
+static constexpr int most_straight_terms = width.most_straight_terms;
 
 // A vector of W entries as the passes hold it: sums and windows in registers, and in the
 // frame where the compiler spills them, at the alignment of their own size. The rows are
@@ -75,27 +91,18 @@
 typedef uint64_t Vector __attribute__((vector_size(8 * W)));
 typedef uint64_t Row_vector __attribute__((vector_size(8 * W), aligned(8), may_alias));
 
-// D of the chains of blocks for part size i: W / gcd(W, i), from the trailing zeros of i.
-static constexpr int chain_distance(int i)
-{
-    return W >> std::min(__builtin_ctz(static_cast<unsigned>(i)), __builtin_ctz(W));
-}
-
-// Where the kinds of pass take over, and how far their unrolled code goes: every such
-// decision stands here, once, and pass_for below is the choice made from them. Each says
-// whether it is needed for the sums to be exact or was measured (bench/compare_counters.py;
-// any measured value keeps the sums exact, and the tests hold whatever it is).
+// Where the kinds of pass take over, and how far their unrolled code goes, beside the values
+// of the table of widths: each decision stands once, and pass_for below is the choice made
+// from them. Each says whether it is needed for the sums to be exact or was measured
+// (bench/compare_counters.py; any measured value keeps the sums exact, and the tests hold
+// whatever it is).
 //
 // Needed: the lanes of a window reach W - 1 entries below entry 0, into the zeros before
 // the rows.
 static_assert(W <= widest_vector, "the lanes below entry 0 read the zeros before the row");
-// Columns against chains of blocks: columns from i = 4, where n has few enough multiples of
-// i; measured. Needed: a column makes the W residues from rho, all below i, so i is at least
-// W.
-static constexpr int columns_from = W > 4 ? W : 4;
-// The outputs a column holds in registers, with the window it adds: all but two of the 16
-// registers of x86-64's units (13; AVX-512 and AArch64 have 32, and 29 outputs there were
-// no faster), 5 of the 8 in 32-bit x86; a limit of the registers.
+// The outputs a column holds in registers, with the window it adds: all but three of twice
+// most_sums, so 13 of the 16 registers of x86-64's units (AVX-512 and AArch64 have 32, and 29
+// outputs there were no faster), 5 of the 8 in 32-bit x86; a limit of the registers.
 static constexpr int most_column_outputs = 2 * most_sums - 3;
 // Columns with more outputs than that (long columns, made in sets of most_sums) against
 // chains of blocks, by D = W / gcd(W, i), the distance in terms between the blocks of a
@@ -108,9 +115,6 @@ static constexpr int long_columns_from(int D)
 // Chains of blocks against single blocks: a chain of blocks where it has at least this
 // many blocks; measured.
 static constexpr int fewest_blocks_a_chain = 4;
-// Single blocks with this many terms or fewer are straight code: measured, it pays with 8
-// lanes, not enough with 4 and 2 to be worth the code (1: none).
-static constexpr int most_straight_terms = W == 8 ? 8 : 1;
 // A group of R blocks D terms apart unrolls the (R - 1) * D windows its upper blocks take
 // alone; R * D is kept to this many: measured (32 was slower, and larger).
 static constexpr int most_windows_unrolled = 16;
@@ -122,7 +126,7 @@ static constexpr int most_windows_unrolled = 16;
 // 1.23x at 100 with 8 lanes.
 static constexpr int sweep_from(int n)
 {
-    return n / 3 + 1 > 2 ? n / 3 + 1 : 2;
+    return std::max(n / 3 + 1, 2);
 }
 
 // The kinds of pass, as pass_for names them, and as the counting build prints them.
@@ -136,17 +140,33 @@ static constexpr const char *name_of(Pass pass)
                                           : "sweep";
 }
 
-// The kind of pass that pays for this n and a part size i below sweep_from(n): columns from
-// columns_from, where a column's outputs fit the registers or long columns pay; else single
-// blocks where a chain of blocks would be short; else chains of blocks.
+// D of the chains of blocks for part size i: W / gcd(W, i), from the trailing zeros of i.
+static constexpr int chain_distance(int i)
+{
+    return W >> std::min(__builtin_ctz(static_cast<unsigned>(i)), __builtin_ctz(W));
+}
+
+// The blocks of the longest chain for part size i: from the block that holds n down to the
+// one that holds i, L = D * i entries apart.
+static constexpr int blocks_a_chain(int n, int i)
+{
+    return (n / W * W - i / W * W) / (chain_distance(i) * i) + 1;
+}
+
+// The kind of pass that pays for this n and part size i: the sweep from sweep_from(n) up;
+// below it columns from columns_from, where a column's outputs fit the registers or long
+// columns pay; else single blocks where a chain of blocks would be short; else chains of
+// blocks. (Columns make every residue for any part size: where i is below W, the one column
+// at i - W reaches below entry 0, into the zeros.)
 static constexpr Pass pass_for(int n, int i)
 {
-    const int D = chain_distance(i);
+    if (i >= sweep_from(n))
+        return Pass::sweep;
     if (i >= columns_from && n / i <= most_column_outputs)
         return Pass::columns;
-    if (i >= columns_from && i >= long_columns_from(D))
+    if (i >= columns_from && i >= long_columns_from(chain_distance(i)))
         return Pass::long_columns;
-    if ((fewest_blocks_a_chain - 1) * D * i > (n / W - i / W) * W)
+    if (blocks_a_chain(n, i) < fewest_blocks_a_chain)
         return Pass::single_blocks;
     return Pass::chains_of_blocks;
 }
@@ -156,7 +176,7 @@ static constexpr Pass pass_for(int n, int i)
 // chain go in groups of R/2, R/4, ..., 1).
 static constexpr int blocks_a_group(int D)
 {
-    return most_sums < most_windows_unrolled / D ? most_sums : most_windows_unrolled / D;
+    return std::min(most_sums, most_windows_unrolled / D);
 }
 static_assert((most_sums & (most_sums - 1)) == 0 &&
                   (most_windows_unrolled & (most_windows_unrolled - 1)) == 0,
@@ -572,8 +592,23 @@ static ALWAYS_INLINE void sweep(const uint64_t *from, uint64_t *to, int n, int h
         sweep_blocks<1>(from, to, m0, h);
 }
 
-// One pass, of the kind pass_for chose; each kind is reached from this one place, so
-// inlined once.
+// The pass by chains of blocks for part size i, whose blocks are `distance` terms apart: D
+// runs through the powers of two from 1 up to W, the distances there are.
+template <int D>
+static ALWAYS_INLINE void pass_by_chains(const uint64_t *from, uint64_t *to, int n, int i,
+                                         int distance)
+{
+    if constexpr (D < W) {
+        if (distance > D) {
+            pass_by_chains<2 * D>(from, to, n, i, distance);
+            return;
+        }
+    }
+    pass_by_chains_of_blocks<D>(from, to, n, i);
+}
+
+// One pass below the sweep, of the kind pass_for chose; each kind is reached from this one
+// place, so inlined once.
 static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n, int i,
                                       Pass pass)
 {
@@ -585,40 +620,31 @@ static ALWAYS_INLINE void vector_pass(const uint64_t *from, uint64_t *to, int n,
     case Pass::single_blocks:
         pass_by_blocks(from, to, n, i);
         break;
-    default: { // Pass::chains_of_blocks
-        const int D = chain_distance(i);
-        if (D == 1)
-            pass_by_chains_of_blocks<1>(from, to, n, i);
-        else if (D == 2 || W == 2)
-            pass_by_chains_of_blocks<2>(from, to, n, i);
-        else if (D == 4 || W == 4)
-            pass_by_chains_of_blocks<4>(from, to, n, i);
-        else
-            pass_by_chains_of_blocks<8>(from, to, n, i);
-    }
+    default: // Pass::chains_of_blocks
+        pass_by_chains<1>(from, to, n, i, chain_distance(i));
     }
 }
 
-// The passes for i = 2 up to sweep_from(n) - 1, the rows taking turns, then the sweep of the
-// rest; p(n) goes into a[n]. False when a sum for n wraps.
+// The passes from i = 2 up, the rows taking turns, each of the kind pass_for chooses, until
+// the sweep makes the rest; p(n) goes into a[n]. False when a sum for n wraps. (n = 0 and 1
+// need no pass: a[n] holds 1.)
 ONE_COPY static bool fill_rows(int n)
 {
     uint64_t *from = a, *to = b;
-    const int h = sweep_from(n);
-    for (int i = 2; i < h; ++i) {
+    int i = 2;
+    for (Pass pass; (pass = pass_for(n, i)) != Pass::sweep; ++i) {
         if (side_sum_wraps(from, n, n - i, i))
             return false;
-        const Pass pass = pass_for(n, i);
         vector_pass(from, to, n, i, pass);
         pass_made(i, pass);
         to[i - 1] = from[i - 1];
         std::swap(from, to);
     }
     if (n >= 2) {
-        if (sweep_sum_wraps(from, n, h))
+        if (sweep_sum_wraps(from, n, i))
             return false;
-        sweep(from, to, n, h);
-        pass_made(h, Pass::sweep);
+        sweep(from, to, n, i);
+        pass_made(i, Pass::sweep);
         a[n] = to[n];
     }
     return true;
