@@ -100,9 +100,9 @@ typedef uint64_t Row_vector __attribute__((vector_size(8 * W), aligned(8), may_a
 // Needed: the lanes of a window reach W - 1 entries below entry 0, into the zeros before
 // the rows.
 static_assert(W <= widest_vector, "the lanes below entry 0 read the zeros before the row");
-// The outputs a column holds in registers, with the window it adds: all but three of twice
-// most_sums, so 13 of the 16 registers of x86-64's units (AVX-512 and AArch64 have 32, and 29
-// outputs there were no faster), 5 of the 8 in 32-bit x86; a limit of the registers.
+// The outputs a column holds in registers: with the window it adds, all but two of twice
+// most_sums registers; 13 in the 16 of x86-64's units (AVX-512 and AArch64 have 32, and 29
+// outputs there were no faster), 5 in the 8 of 32-bit x86; a limit of the registers.
 static constexpr int most_column_outputs = 2 * most_sums - 3;
 // Columns with more outputs than that (long columns, made in sets of most_sums) against
 // chains of blocks, by D = W / gcd(W, i), the distance in terms between the blocks of a
