@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The vector additions the counter really makes for each n, held to exactly the additions
-its code asks for, and the code one query runs.
+its code asks for.
 
 Counts how often each instruction of the counter's vector code is executed for one query
 of n, and reads the program's disassembly (objdump -d -C) to find which of them are vector
@@ -43,17 +43,10 @@ and checks:
 
     python3 tests/count_additions.py build/tests/integer-splitting-avx2 \\
         --asked build/tests/integer-splitting-avx2-asks [--n 416 200 100 7] \\
-        [--variant avx2 --register ymm] [--counter callgrind|step|qemu] \\
-        [--most-distinct 3500] [--most-text 73728 --most-width-bytes avx512=28672 \\
-         --text-of build/integer-splitting]
+        [--variant avx2 --register ymm] [--counter callgrind|step|qemu]
 
-The code a query runs (callgrind only): the instructions of the program's own code executed
-for one query of the first n and not for one query of 0 (a second run), each counted once.
-That is the code the processor's front end has to hold while the counter runs;
---most-distinct fails above a number. The size of the program's .text section is shown
-beside it (of another program with --text-of, such as the default build beside a variant's,
-which a compiler may have pruned of the widths it never picks); --most-text fails above a
-number of bytes. Any check that fails makes the exit status 1.
+Any check that fails makes the exit status 1. The code a query runs and the size of the
+program's code are held by tests/code_footprint.py, which takes callgrind_run from here.
 """
 
 import argparse
@@ -225,8 +218,7 @@ def callgrind_run(program, n):
 
 
 def count_by_callgrind(program, ns, code):
-    """[{link-time address: times} of the vector code, for each n], one run each, and the
-    run of the first n at run-time addresses, for the code a query runs."""
+    """[{link-time address: times} of the vector code, for each n], one run each."""
     runs = [callgrind_run(program, n) for n in ns]
     # A position-independent program runs at another address than objdump shows: the
     # distance is the one that puts every executed address on an instruction of the code.
@@ -244,7 +236,7 @@ def count_by_callgrind(program, ns, code):
         if shift is None:
             raise SystemExit("the executed addresses match no vector code in the disassembly")
         counted.append({a - shift: t for a, t in vector.items()})
-    return counted, runs[0][0]
+    return counted
 
 
 def count_by_stepping(program, ns, code, spans, step_counter):
@@ -304,34 +296,6 @@ def count_by_qemu(program, ns, code, spans, emulator, linked_code):
                                      f"code loaded at {shift:#x}, or comes before its entry")
                 calls[-1][pc - shift] = calls[-1].get(pc - shift, 0) + 1
     return calls
-
-
-def text_bytes(objdump, program):
-    """The size of the program's .text section, from objdump -h."""
-    text = subprocess.run([objdump, "-h", program], capture_output=True, text=True,
-                          check=True).stdout
-    for line in text.splitlines():
-        fields = line.split()
-        if len(fields) > 2 and fields[1] == ".text":
-            return int(fields[2], 16)
-    raise SystemExit(f"{program} has no .text section")
-
-
-def width_bytes(objdump, program, width):
-    """The bytes of the functions of a width's namespace (width::) in the program, from the
-    sizes nm -S gives its symbols."""
-    nm = os.path.join(os.path.dirname(objdump),
-                      os.path.basename(objdump).replace("objdump", "nm"))
-    listing = subprocess.run([nm, "-S", "-C", program], capture_output=True, text=True,
-                             check=True).stdout
-    total = 0
-    for line in listing.splitlines():
-        fields = line.split(maxsplit=3)
-        # A template's demangled name begins with its return type: "void avx512::...".
-        if (len(fields) == 4 and fields[2] in "tTwW" and
-                re.match(r"(\S+ )?" + width + "::", fields[3])):
-            total += int(fields[1], 16)
-    return total
 
 
 def check_query(n, counts, passes, code, args):
@@ -422,16 +386,6 @@ def main():
                         help="the width whose code must have counted")
     parser.add_argument("--register", choices=sorted(LANES),
                         help="the register every vector addition must be made in")
-    parser.add_argument("--most-distinct", type=int,
-                        help="fail when one query runs more distinct instructions than this")
-    parser.add_argument("--most-text", type=int,
-                        help="fail when the program's .text is larger than this, in bytes")
-    parser.add_argument("--most-width-bytes", metavar="WIDTH=BYTES",
-                        help="fail when the functions of the namespace WIDTH (avx512, ...) "
-                             "in the --text-of program take more bytes than this")
-    parser.add_argument("--text-of", metavar="PROGRAM",
-                        help="the program whose .text is shown and held to --most-text "
-                             "(default: the one counted)")
     args = parser.parse_args()
     for n in args.n:
         if not 0 <= n <= 416:
@@ -441,15 +395,9 @@ def main():
     counter = args.counter or ("qemu" if machine == "aarch64" else "callgrind")
     objdump = args.objdump or ("aarch64-linux-gnu-objdump" if machine == "aarch64"
                                else "objdump")
-    footprint = (args.most_distinct is not None or args.most_text is not None or
-                 args.most_width_bytes is not None)
-    if footprint and counter != "callgrind":
-        parser.error("--most-distinct and --most-text need --counter callgrind, which runs "
-                     "the whole program")
     code, spans = disassembly(objdump, args.program)
-    whole_run = None
     if counter == "callgrind":
-        counted, whole_run = count_by_callgrind(args.program, args.n, code)
+        counted = count_by_callgrind(args.program, args.n, code)
         how = "counted by callgrind"
     elif counter == "step":
         step_counter = args.step_counter or "step_counter"
@@ -471,30 +419,6 @@ def main():
     for n, counts, passes in zip(args.n, counted, asked):
         failed |= not check_query(n, counts, passes, code, args)
 
-    if whole_run is not None and footprint:
-        baseline, _ = callgrind_run(args.program, 0)
-        distinct = len(set(whole_run) - set(baseline))
-        text_of = args.text_of or args.program
-        text = text_bytes(objdump, text_of)
-        print(f"code one query runs: {distinct:,} distinct instructions executed at "
-              f"n = {args.n[0]} and not at 0"
-              + (f" (at most {args.most_distinct:,})" if args.most_distinct else ""))
-        print(f".text of {text_of}: {text:,} bytes"
-              + (f" (at most {args.most_text:,})" if args.most_text else ""))
-        if args.most_distinct and distinct > args.most_distinct:
-            print("  MORE distinct instructions than the processor's front end is meant to "
-                  "hold")
-            failed = True
-        if args.most_text and text > args.most_text:
-            print("  a LARGER .text than allowed")
-            failed = True
-        if args.most_width_bytes:
-            width, _, most = args.most_width_bytes.partition("=")
-            size = width_bytes(objdump, text_of, width)
-            print(f"{width}:: functions of {text_of}: {size:,} bytes (at most {int(most):,})")
-            if size > int(most):
-                print(f"  the {width} code is LARGER than allowed")
-                failed = True
     return 1 if failed else 0
 
 
