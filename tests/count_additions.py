@@ -25,9 +25,9 @@ compiler made of the source is what is counted. Three counters, each where it ca
 
 What the code asks for comes from the code itself: --asked names the same program built
 with -DSAY_ADDITIONS_ASKED, which counts one addition at each add_term and names every pass
-it makes on standard error (run under --emulator too, when one is given). For each n the
-script prints the passes by kind with their part sizes (the map of passes, from the code)
-and checks:
+it makes on standard error (run under --emulator too, when one is given), read by
+passes_asked.py beside the program's source. For each n the script prints the passes by
+kind with their part sizes (the map of passes, from the code) and checks:
 
 - asked: the machine's additions of W lanes are exactly those the code asks for. Fewer means
   the compiler saved additions, a partial sum made for one entry going into another (GCC
@@ -58,13 +58,16 @@ import subprocess
 import sys
 import tempfile
 
-PASS = re.compile(r"^integer-splitting: pass (\d+) (.+) (\d+)$")
+# The reader of the counting build's lines lies beside the program's source, one directory
+# up; the tests write nothing into the source tree, not even its bytecode.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from passes_asked import LANES_OF_WIDTH, pass_map, passes_asked, queries
 
 LANES = {"xmm": 2, "ymm": 4, "zmm": 8, "v": 2}
 WIDTH = re.compile(r"\b(avx512|avx2|sse2|neon)::")
 # The entries of a width's vector code: one call of one of them is one query.
 ENTRY = re.compile(r"^(avx512|avx2|sse2|neon)::fill_rows\(int\)$")
-LANES_OF_WIDTH = {"avx512": 8, "avx2": 4, "sse2": 2, "neon": 2}
 OWN_REGISTER = {"avx512": "zmm", "avx2": "ymm", "sse2": "xmm", "neon": "v"}
 # ELF e_machine: the processor families the counter has vector code for.
 MACHINES = {3: "i386", 62: "x86-64", 183: "aarch64"}
@@ -130,58 +133,10 @@ def disassembly(objdump, program):
     return code, spans
 
 
-def queries(ns):
-    return "".join(f"{n}\n" for n in ns) + "-1\n"
-
-
 def sums_own_additions(n):
     """The additions the sums of n need: over part sizes i = 2..n and multiples k*i <= n, one
     for every m from k*i to n."""
     return sum(n - k * i + 1 for i in range(2, n + 1) for k in range(1, n // i + 1))
-
-
-def asked_by_the_code(program, ns, emulator):
-    """[[(i, kind, additions) for each pass] for each n], as the counting build (built with
-    SAY_ADDITIONS_ASKED) reports the passes of each query on standard error."""
-    command = emulator + [program]
-    run = subprocess.run(command, input=queries(ns), capture_output=True, text=True)
-    if run.returncode != 0:
-        raise SystemExit(f"{' '.join(command)} failed (status {run.returncode}): "
-                         f"{run.stderr.strip()}")
-    # Each query's passes end with its sweep; n = 0 and 1 make none.
-    queries_seen, query = [], []
-    for line in run.stderr.splitlines():
-        found = PASS.match(line)
-        if found:
-            query.append((int(found.group(1)), found.group(2), int(found.group(3))))
-            if found.group(2) == "sweep":
-                queries_seen.append(query)
-                query = []
-    wanted = [n for n in ns if n >= 2]
-    if len(queries_seen) != len(wanted):
-        raise SystemExit(f"{program} named the passes of {len(queries_seen)} queries, not "
-                         f"{len(wanted)}: is it the build with SAY_ADDITIONS_ASKED?")
-    passes = iter(queries_seen)
-    return [next(passes) if n >= 2 else [] for n in ns]
-
-
-def pass_map(n, passes):
-    """The part sizes of each kind of pass, as runs: "chains of blocks 2-8, 16; ..."; the
-    sweep, named at the part size it starts at, makes all of them up to n."""
-    by_kind = {}
-    for i, kind, _ in passes:
-        by_kind.setdefault(kind, []).append(i)
-        if kind == "sweep":
-            by_kind[kind].extend(range(i + 1, n + 1))
-    parts = []
-    for kind, sizes in by_kind.items():
-        runs, start = [], sizes[0]
-        for previous, i in zip(sizes, sizes[1:] + [None]):
-            if i != previous + 1:
-                runs.append(f"{start}" if start == previous else f"{start}-{previous}")
-                start = i
-        parts.append(f"{kind} {', '.join(runs)}")
-    return "; ".join(parts)
 
 
 def callgrind_run(program, n):
@@ -409,7 +364,7 @@ def main():
         counted = count_by_qemu(args.program, args.n, code, spans, emulator,
                                 linked_code)
         how = f"traced by {os.path.basename(emulator[0])}"
-    asked = asked_by_the_code(args.asked, args.n, emulator if counter == "qemu" else [])
+    asked = passes_asked((emulator if counter == "qemu" else []) + [args.asked], args.n)
     print(f"{args.program} ({machine}), {how}")
     if len(counted) != len(args.n):
         print(f"  {len(counted)} calls of a width's fill_rows for {len(args.n)} queries: "
