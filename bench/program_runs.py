@@ -1,5 +1,6 @@
 """Runs of the whole program, for query_cost.py and compare_counters.py: its time lines, the
-first query of fresh processes, the names of builds, and the processor's name.
+first query of fresh processes and the page faults it takes, the names of builds, and the
+processor's name and units.
 
 The first query is read from the program's own "Running time" line, as a person sees it:
 only a whole program started afresh shows what comes before that query, its code and rows
@@ -8,6 +9,7 @@ not yet in the caches."""
 import os
 import platform
 import re
+import resource
 import subprocess
 import sys
 
@@ -39,6 +41,32 @@ def first_queries(paths, n, rounds):
                 raise SystemExit(f"{path} failed with status {done.returncode}")
             times[path] += running_times(done.stdout, 1, path)
     return times
+
+
+def minor_faults(path, text):
+    """The minor page faults of one fresh process of path given text on standard input: the
+    kernel's count for the child, which getrusage adds to this process's children's once it
+    has ended."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_minflt
+    done = subprocess.run([path], input=text.encode(), capture_output=True, check=False)
+    if done.returncode != 0:
+        raise SystemExit(f"{path} failed with status {done.returncode}")
+    return resource.getrusage(resource.RUSAGE_CHILDREN).ru_minflt - before
+
+
+def first_query_faults(paths, n, rounds):
+    """The page faults of fresh processes that answer one query of n, and of as many that
+    answer nothing, which start and end alike: ([faults answering n], [faults answering
+    nothing]) for each executable of paths, in rounds that start a different one first each
+    round. The difference of their medians is what the query takes (each process's count
+    varies by a few from run to run). Unlike a time, a count of faults is the same on a
+    loaded machine, and on a virtual machine that pays for each fault many times over."""
+    faults = {path: ([], []) for path in paths}
+    for k in range(rounds):
+        for path in paths[k % len(paths):] + paths[:k % len(paths)]:
+            faults[path][0].append(minor_faults(path, f"{n}\n-1\n"))
+            faults[path][1].append(minor_faults(path, "-1\n"))
+    return faults
 
 
 def cmake_cache_entry(cache, name):
@@ -92,10 +120,8 @@ def line_names(paths, labels):
     return names
 
 
-def processor_name():
-    """The processor's model name as /proc/cpuinfo gives it, with its family and model
-    numbers where it has them (a virtual machine's model name may be only "AMD EPYC"), or
-    the platform's word for it."""
+def first_processor_fields():
+    """{field: value} of the first processor in /proc/cpuinfo, empty where there is none."""
     fields = {}
     try:
         with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as cpuinfo:
@@ -106,6 +132,19 @@ def processor_name():
                 fields.setdefault(key.strip(), value.strip())
     except OSError:
         pass
+    return fields
+
+
+def processor_has(unit):
+    """Whether /proc/cpuinfo names the unit among the processor's flags (x86: "avx512f")."""
+    return unit in first_processor_fields().get("flags", "").split()
+
+
+def processor_name():
+    """The processor's model name as /proc/cpuinfo gives it, with its family and model
+    numbers where it has them (a virtual machine's model name may be only "AMD EPYC"), or
+    the platform's word for it."""
+    fields = first_processor_fields()
     name = next((fields[k] for k in ("model name", "Model", "Hardware") if fields.get(k)), "")
     if name and fields.get("cpu family") and fields.get("model"):
         return f"{name} (family {fields['cpu family']} model {fields['model']})"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The vector additions the counter really makes for each n, held to exactly the additions
-its code asks for, and the code one query runs.
+its code asks for.
 
 Counts how often each instruction of the counter's vector code is executed for one query
 of n, and reads the program's disassembly (objdump -d -C) to find which of them are vector
@@ -25,9 +25,9 @@ compiler made of the source is what is counted. Three counters, each where it ca
 
 What the code asks for comes from the code itself: --asked names the same program built
 with -DSAY_ADDITIONS_ASKED, which counts one addition at each add_term and names every pass
-it makes on standard error (run under --emulator too, when one is given). For each n the
-script prints the passes by kind with their part sizes (the map of passes, from the code)
-and checks:
+it makes on standard error (run under --emulator too, when one is given), read by
+tests/passes_asked.py. For each n the script prints the passes by
+kind with their part sizes (the map of passes, from the code) and checks:
 
 - asked: the machine's additions of W lanes are exactly those the code asks for. Fewer means
   the compiler saved additions, a partial sum made for one entry going into another (GCC
@@ -43,17 +43,10 @@ and checks:
 
     python3 tests/count_additions.py build/tests/integer-splitting-avx2 \\
         --asked build/tests/integer-splitting-avx2-asks [--n 416 200 100 7] \\
-        [--variant avx2 --register ymm] [--counter callgrind|step|qemu] \\
-        [--most-distinct 3500] [--most-text 73728 --most-width-bytes avx512=28672 \\
-         --text-of build/integer-splitting]
+        [--variant avx2 --register ymm] [--counter callgrind|step|qemu]
 
-The code a query runs (callgrind only): the instructions of the program's own code executed
-for one query of the first n and not for one query of 0 (a second run), each counted once.
-That is the code the processor's front end has to hold while the counter runs;
---most-distinct fails above a number. The size of the program's .text section is shown
-beside it (of another program with --text-of, such as the default build beside a variant's,
-which a compiler may have pruned of the widths it never picks); --most-text fails above a
-number of bytes. Any check that fails makes the exit status 1.
+Any check that fails makes the exit status 1. The code a query runs and the size of the
+program's code are held by tests/code_footprint.py, which takes callgrind_run from here.
 """
 
 import argparse
@@ -65,13 +58,13 @@ import subprocess
 import sys
 import tempfile
 
-PASS = re.compile(r"^integer-splitting: pass (\d+) (.+) (\d+)$")
+sys.dont_write_bytecode = True  # the tests write nothing into the source tree
+from passes_asked import LANES_OF_WIDTH, pass_map, passes_asked, queries
 
 LANES = {"xmm": 2, "ymm": 4, "zmm": 8, "v": 2}
 WIDTH = re.compile(r"\b(avx512|avx2|sse2|neon)::")
 # The entries of a width's vector code: one call of one of them is one query.
 ENTRY = re.compile(r"^(avx512|avx2|sse2|neon)::fill_rows\(int\)$")
-LANES_OF_WIDTH = {"avx512": 8, "avx2": 4, "sse2": 2, "neon": 2}
 OWN_REGISTER = {"avx512": "zmm", "avx2": "ymm", "sse2": "xmm", "neon": "v"}
 # ELF e_machine: the processor families the counter has vector code for.
 MACHINES = {3: "i386", 62: "x86-64", 183: "aarch64"}
@@ -137,58 +130,10 @@ def disassembly(objdump, program):
     return code, spans
 
 
-def queries(ns):
-    return "".join(f"{n}\n" for n in ns) + "-1\n"
-
-
 def sums_own_additions(n):
     """The additions the sums of n need: over part sizes i = 2..n and multiples k*i <= n, one
     for every m from k*i to n."""
     return sum(n - k * i + 1 for i in range(2, n + 1) for k in range(1, n // i + 1))
-
-
-def asked_by_the_code(program, ns, emulator):
-    """[[(i, kind, additions) for each pass] for each n], as the counting build (built with
-    SAY_ADDITIONS_ASKED) reports the passes of each query on standard error."""
-    command = emulator + [program]
-    run = subprocess.run(command, input=queries(ns), capture_output=True, text=True)
-    if run.returncode != 0:
-        raise SystemExit(f"{' '.join(command)} failed (status {run.returncode}): "
-                         f"{run.stderr.strip()}")
-    # Each query's passes end with its sweep; n = 0 and 1 make none.
-    queries_seen, query = [], []
-    for line in run.stderr.splitlines():
-        found = PASS.match(line)
-        if found:
-            query.append((int(found.group(1)), found.group(2), int(found.group(3))))
-            if found.group(2) == "sweep":
-                queries_seen.append(query)
-                query = []
-    wanted = [n for n in ns if n >= 2]
-    if len(queries_seen) != len(wanted):
-        raise SystemExit(f"{program} named the passes of {len(queries_seen)} queries, not "
-                         f"{len(wanted)}: is it the build with SAY_ADDITIONS_ASKED?")
-    passes = iter(queries_seen)
-    return [next(passes) if n >= 2 else [] for n in ns]
-
-
-def pass_map(n, passes):
-    """The part sizes of each kind of pass, as runs: "chains of blocks 2-8, 16; ..."; the
-    sweep, named at the part size it starts at, makes all of them up to n."""
-    by_kind = {}
-    for i, kind, _ in passes:
-        by_kind.setdefault(kind, []).append(i)
-        if kind == "sweep":
-            by_kind[kind].extend(range(i + 1, n + 1))
-    parts = []
-    for kind, sizes in by_kind.items():
-        runs, start = [], sizes[0]
-        for previous, i in zip(sizes, sizes[1:] + [None]):
-            if i != previous + 1:
-                runs.append(f"{start}" if start == previous else f"{start}-{previous}")
-                start = i
-        parts.append(f"{kind} {', '.join(runs)}")
-    return "; ".join(parts)
 
 
 def callgrind_run(program, n):
@@ -225,8 +170,7 @@ def callgrind_run(program, n):
 
 
 def count_by_callgrind(program, ns, code):
-    """[{link-time address: times} of the vector code, for each n], one run each, and the
-    run of the first n at run-time addresses, for the code a query runs."""
+    """[{link-time address: times} of the vector code, for each n], one run each."""
     runs = [callgrind_run(program, n) for n in ns]
     # A position-independent program runs at another address than objdump shows: the
     # distance is the one that puts every executed address on an instruction of the code.
@@ -244,7 +188,7 @@ def count_by_callgrind(program, ns, code):
         if shift is None:
             raise SystemExit("the executed addresses match no vector code in the disassembly")
         counted.append({a - shift: t for a, t in vector.items()})
-    return counted, runs[0][0]
+    return counted
 
 
 def count_by_stepping(program, ns, code, spans, step_counter):
@@ -304,34 +248,6 @@ def count_by_qemu(program, ns, code, spans, emulator, linked_code):
                                      f"code loaded at {shift:#x}, or comes before its entry")
                 calls[-1][pc - shift] = calls[-1].get(pc - shift, 0) + 1
     return calls
-
-
-def text_bytes(objdump, program):
-    """The size of the program's .text section, from objdump -h."""
-    text = subprocess.run([objdump, "-h", program], capture_output=True, text=True,
-                          check=True).stdout
-    for line in text.splitlines():
-        fields = line.split()
-        if len(fields) > 2 and fields[1] == ".text":
-            return int(fields[2], 16)
-    raise SystemExit(f"{program} has no .text section")
-
-
-def width_bytes(objdump, program, width):
-    """The bytes of the functions of a width's namespace (width::) in the program, from the
-    sizes nm -S gives its symbols."""
-    nm = os.path.join(os.path.dirname(objdump),
-                      os.path.basename(objdump).replace("objdump", "nm"))
-    listing = subprocess.run([nm, "-S", "-C", program], capture_output=True, text=True,
-                             check=True).stdout
-    total = 0
-    for line in listing.splitlines():
-        fields = line.split(maxsplit=3)
-        # A template's demangled name begins with its return type: "void avx512::...".
-        if (len(fields) == 4 and fields[2] in "tTwW" and
-                re.match(r"(\S+ )?" + width + "::", fields[3])):
-            total += int(fields[1], 16)
-    return total
 
 
 def check_query(n, counts, passes, code, args):
@@ -422,16 +338,6 @@ def main():
                         help="the width whose code must have counted")
     parser.add_argument("--register", choices=sorted(LANES),
                         help="the register every vector addition must be made in")
-    parser.add_argument("--most-distinct", type=int,
-                        help="fail when one query runs more distinct instructions than this")
-    parser.add_argument("--most-text", type=int,
-                        help="fail when the program's .text is larger than this, in bytes")
-    parser.add_argument("--most-width-bytes", metavar="WIDTH=BYTES",
-                        help="fail when the functions of the namespace WIDTH (avx512, ...) "
-                             "in the --text-of program take more bytes than this")
-    parser.add_argument("--text-of", metavar="PROGRAM",
-                        help="the program whose .text is shown and held to --most-text "
-                             "(default: the one counted)")
     args = parser.parse_args()
     for n in args.n:
         if not 0 <= n <= 416:
@@ -441,15 +347,9 @@ def main():
     counter = args.counter or ("qemu" if machine == "aarch64" else "callgrind")
     objdump = args.objdump or ("aarch64-linux-gnu-objdump" if machine == "aarch64"
                                else "objdump")
-    footprint = (args.most_distinct is not None or args.most_text is not None or
-                 args.most_width_bytes is not None)
-    if footprint and counter != "callgrind":
-        parser.error("--most-distinct and --most-text need --counter callgrind, which runs "
-                     "the whole program")
     code, spans = disassembly(objdump, args.program)
-    whole_run = None
     if counter == "callgrind":
-        counted, whole_run = count_by_callgrind(args.program, args.n, code)
+        counted = count_by_callgrind(args.program, args.n, code)
         how = "counted by callgrind"
     elif counter == "step":
         step_counter = args.step_counter or "step_counter"
@@ -461,7 +361,7 @@ def main():
         counted = count_by_qemu(args.program, args.n, code, spans, emulator,
                                 linked_code)
         how = f"traced by {os.path.basename(emulator[0])}"
-    asked = asked_by_the_code(args.asked, args.n, emulator if counter == "qemu" else [])
+    asked = passes_asked((emulator if counter == "qemu" else []) + [args.asked], args.n)
     print(f"{args.program} ({machine}), {how}")
     if len(counted) != len(args.n):
         print(f"  {len(counted)} calls of a width's fill_rows for {len(args.n)} queries: "
@@ -471,30 +371,6 @@ def main():
     for n, counts, passes in zip(args.n, counted, asked):
         failed |= not check_query(n, counts, passes, code, args)
 
-    if whole_run is not None and footprint:
-        baseline, _ = callgrind_run(args.program, 0)
-        distinct = len(set(whole_run) - set(baseline))
-        text_of = args.text_of or args.program
-        text = text_bytes(objdump, text_of)
-        print(f"code one query runs: {distinct:,} distinct instructions executed at "
-              f"n = {args.n[0]} and not at 0"
-              + (f" (at most {args.most_distinct:,})" if args.most_distinct else ""))
-        print(f".text of {text_of}: {text:,} bytes"
-              + (f" (at most {args.most_text:,})" if args.most_text else ""))
-        if args.most_distinct and distinct > args.most_distinct:
-            print("  MORE distinct instructions than the processor's front end is meant to "
-                  "hold")
-            failed = True
-        if args.most_text and text > args.most_text:
-            print("  a LARGER .text than allowed")
-            failed = True
-        if args.most_width_bytes:
-            width, _, most = args.most_width_bytes.partition("=")
-            size = width_bytes(objdump, text_of, width)
-            print(f"{width}:: functions of {text_of}: {size:,} bytes (at most {int(most):,})")
-            if size > int(most):
-                print(f"  the {width} code is LARGER than allowed")
-                failed = True
     return 1 if failed else 0
 
 
