@@ -35,6 +35,11 @@
 // set (UTF-8 where it has no such characters), on Windows in UTF-8 when the console's code
 // page is 65001 and in code page 936 otherwise.
 //
+// On POSIX systems a standard input that the program's parent left in non-blocking mode is
+// waited on when it has nothing to read yet, as a blocking one would be, and so is standard
+// output with glibc when it is full: every number is read and every answer delivered. The
+// mode is the parent's and stays as it is.
+//
 // Exit status: 0 after -1 or at the end of input; 1 when standard input cannot be read or
 // standard output cannot be written, and at start when the build counts with a vector unit
 // that this processor does not have (see COUNTER_VARIANT below).
@@ -54,11 +59,15 @@
 #include <initializer_list>
 #include <iostream>
 #include <utility>
+#if defined(__GLIBC__) && defined(__GLIBCXX__)
+#include <ext/stdio_sync_filebuf.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <langinfo.h>
+#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 #endif
@@ -610,6 +619,36 @@ static void report_stream_failure(const char *what)
     line.write();
 }
 
+#ifndef _WIN32
+// Waits until the descriptor is ready for events (POLLIN, POLLOUT). A parent may leave a
+// standard stream that it shares with the program in non-blocking mode; the mode is the
+// parent's and stays as it is, and a read or write that finds the stream not ready waits
+// here, so that the dialogue goes on as with a blocking stream. A closed or failed stream is
+// ready at once: the read or write that follows says what it is.
+static void wait_until_ready(int descriptor, short events)
+{
+    pollfd stream = {descriptor, events, 0};
+    while (poll(&stream, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+#endif
+
+// The next byte of standard input, or EOF at its end or when it cannot be read, which
+// ferror(stdin) tells apart. Input that is not there yet on a non-blocking stream is waited
+// for: the read then fails with EAGAIN, and the stream has lost nothing.
+static int next_input_byte()
+{
+    int c = std::getchar();
+#ifndef _WIN32
+    while (c == EOF && std::ferror(stdin) && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        std::clearerr(stdin);
+        wait_until_ready(STDIN_FILENO, POLLIN);
+        c = std::getchar();
+    }
+#endif
+    return c;
+}
+
 // Reads the next integer from standard input into n. White space is skipped, an optional
 // sign and the digits after it are taken, and the character after the last digit is left
 // for the next read. Without a digit, or with a value outside the signed 32-bit range, the
@@ -620,7 +659,7 @@ static Read_result read_integer(int &n)
 {
     int c;
     do
-        c = std::getchar();
+        c = next_input_byte();
     while (is_blank(c));
     if (c == EOF)
         return std::ferror(stdin) ? Read_result::error : Read_result::end;
@@ -630,7 +669,7 @@ static Read_result read_integer(int &n)
     if (c == '+' || c == '-') {
         negative = c == '-';
         token.add(c);
-        c = std::getchar();
+        c = next_input_byte();
     }
     // -2147483648 is in range, its magnitude without the sign is not.
     const int64_t limit = negative ? INT64_C(2147483648) : INT64_C(2147483647);
@@ -644,7 +683,7 @@ static Read_result read_integer(int &n)
             magnitude = magnitude * 10 + (c - '0');
             out_of_range = magnitude > limit;
         }
-        c = std::getchar();
+        c = next_input_byte();
     }
     if (any_digit && !out_of_range) {
         if (c != EOF)
@@ -657,12 +696,53 @@ static Read_result read_integer(int &n)
 
     while (c != EOF && !is_blank(c)) {
         token.add(c);
-        c = std::getchar();
+        c = next_input_byte();
     }
     if (c == EOF && std::ferror(stdin))
         return Read_result::error;
     report_bad_token(token, out_of_range);
     return Read_result::bad_token;
+}
+
+#if defined(__GLIBC__) && defined(__GLIBCXX__)
+// Writes the bytes of standard output's stream, all of them: a non-blocking stream that is
+// full is waited on until it has room, and a write that takes part of them is followed by
+// the rest. (glibc's own stream drops its buffer at a write that fails with EAGAIN.) Fewer
+// bytes than size, with errno set, is a real failure, which the stream then reports.
+static ssize_t write_standard_output(void *, const char *bytes, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes + done, size - done);
+        if (written > 0)
+            done += static_cast<size_t>(written);
+        else if (written < 0 && errno == EINTR)
+            continue;
+        else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            wait_until_ready(STDOUT_FILENO, POLLOUT);
+        else
+            break;
+    }
+    return static_cast<ssize_t>(done);
+}
+#endif
+
+// Has standard output wait for a non-blocking descriptor rather than fail, and lose nothing
+// (see write_standard_output). On glibc stdout becomes a stream of the program's own that
+// writes so, and std::cout, which writes through the stream stdout was at start, writes
+// through it too, as the standard streams are kept in step: one buffer, in the order of the
+// writes. Elsewhere standard output stays as it is.
+static void make_output_wait_when_full()
+{
+#if defined(__GLIBC__) && defined(__GLIBCXX__)
+    const cookie_io_functions_t functions = {nullptr, write_standard_output, nullptr, nullptr};
+    std::FILE *const stream = fopencookie(nullptr, "w", functions);
+    if (stream == nullptr)
+        return;
+    stdout = stream;
+    // Never freed: std::cout is flushed through it at exit, after every static is gone.
+    std::cout.rdbuf(new __gnu_cxx::stdio_sync_filebuf<char>(stream));
+#endif
 }
 
 // True while everything written so far has reached standard output; otherwise says so on
@@ -914,6 +994,7 @@ int main()
         return 1;
     choose_mark_encoding();
     get_ready_for_queries();
+    make_output_wait_when_full();
     std::cout << "--------------- Integer Splitting---------------\n";
     for (;;) {
         std::cout << "Please enter integer n(-1 to exit)";
@@ -937,8 +1018,15 @@ int main()
 
         const std::clock_t t0 = std::clock();
         const uint64_t r = Integer_Divide_M(n);
-        if (r != 0)
-            std::printf("The number of integer splitting p(%d) = %" PRIu64 " \n", n, r);
+        if (r != 0) {
+            // Formatted here and handed to the stream whole: wine's C library writes a line
+            // given to printf to a pipe at its line feed, inside the timed interval, and one
+            // given to fputs only with the time line after it, as glibc writes both.
+            char line[80];
+            std::snprintf(line, sizeof line,
+                          "The number of integer splitting p(%d) = %" PRIu64 " \n", n, r);
+            std::fputs(line, stdout);
+        }
         const std::clock_t t1 = std::clock();
         std::printf("Running time");
         write_mark(full_width_colon);

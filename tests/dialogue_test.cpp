@@ -740,4 +740,79 @@ TEST(Failures, ReasonIsTheSystemsOwnForTheFailedCall)
     }
 }
 
+#ifndef _WIN32
+// A parent may leave a pipe that it shares with the program in non-blocking mode. The program
+// waits for such a stream as for a blocking one: it reads every number, delivers every
+// answer, and still ends at a real failure.
+TEST(NonBlockingStreams, InputThatComesLateIsWaitedFor)
+{
+    Run_options options;
+    options.nonblocking = true;
+    options.stdin_pipe_delay_ms = 300; // the program's first read finds the pipe empty
+    options.input = "5\n";
+    const Run_result got = run_program(options);
+    expect_dialogue(got, {result(5, "7")});
+    EXPECT_TRUE(got.input_pipe_nonblocking) << "the mode is the parent's: it must stay";
+}
+
+TEST(NonBlockingStreams, SlowReaderGetsEveryAnswer)
+{
+    // Some 3 MB of answers, read 4 KiB a millisecond: the program finds the pipe full again
+    // and again.
+    const int answers = 20000;
+    Run_options options;
+    options.nonblocking = true;
+    options.stdout_pipe_pause_ms = 1;
+    std::vector<Cycle> cycles;
+    for (int i = 0; i < answers; ++i) {
+        options.input += "0\n";
+        cycles.push_back(result(0, "1"));
+    }
+    const Run_result got = run_program(options);
+    EXPECT_FALSE(got.timed_out);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+    const std::string answer = "The number of integer splitting p(0) = 1 \n";
+    size_t arrived = 0;
+    for (size_t at = got.out.find(answer); at != std::string::npos;
+         at = got.out.find(answer, at + 1))
+        ++arrived;
+    EXPECT_EQ(arrived, static_cast<size_t>(answers));
+    EXPECT_TRUE(mask_times(got.out) == expected_output(cycles))
+        << "the output is not the dialogue of " << answers << " answers";
+}
+
+TEST(NonBlockingStreams, RealFailureStillEndsTheProgram)
+{
+    Run_options unreadable_input;
+    unreadable_input.stdin_path = "/";
+    Run_options full_device;
+    full_device.stdout_path = "/dev/full";
+    Run_options reader_gone;
+    reader_gone.stdout_reader_gone = true;
+    const struct {
+        const char *name;
+        Run_options options;
+        std::string err;
+    } cases[] = {
+        {"input a directory", unreadable_input,
+         "integer-splitting: cannot read standard input: Is a directory\n"},
+        {"output to a full device", full_device,
+         "integer-splitting: cannot write to standard output: No space left on device\n"},
+        {"output to a pipe nobody reads, SIGPIPE ignored", reader_gone,
+         "integer-splitting: cannot write to standard output: " + std::string(std::strerror(EPIPE)) +
+             "\n"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        c.options.nonblocking = true;
+        c.options.input = "5\n5\n-1\n";
+        const Run_result got = run_program(c.options);
+        EXPECT_FALSE(got.timed_out);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.err, c.err);
+    }
+}
+#endif
+
 } // namespace

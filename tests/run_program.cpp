@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
+#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -344,6 +347,64 @@ int wait_for(pid_t pid, int timeout_seconds, bool &timed_out)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Feeds the child's input pipe and drains its output pipe (each where open, -1 where not)
+// until the output pipe is at its end, or until timeout_seconds have passed. The input goes
+// in whole delay_ms after the start; until then this process keeps the pipe's read end open
+// too, so that a child already gone costs no SIGPIPE here, and it sees the mode the child
+// left. The output is read 4 KiB at a time, pause_ms before each read, into result.out.
+void exchange_through_pipes(int input_pipe[2], const std::string &input, int delay_ms,
+                            int output, int pause_ms, int timeout_seconds, Run_result &result)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point input_time = start + std::chrono::milliseconds(delay_ms);
+    const Clock::time_point deadline = start + std::chrono::seconds(timeout_seconds);
+    while (input_pipe[1] >= 0 || output >= 0) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            result.timed_out = true;
+            break;
+        }
+        if (input_pipe[1] >= 0 && now >= input_time) {
+            result.input_pipe_nonblocking = (fcntl(input_pipe[0], F_GETFL) & O_NONBLOCK) != 0;
+            for (size_t done = 0; done < input.size();) {
+                const ssize_t written =
+                    write(input_pipe[1], input.data() + done, input.size() - done);
+                if (written < 0 && errno != EINTR)
+                    throw std::runtime_error("cannot write the input pipe");
+                done += written > 0 ? static_cast<size_t>(written) : 0;
+            }
+            close(input_pipe[0]);
+            close(input_pipe[1]);
+            input_pipe[0] = input_pipe[1] = -1;
+            continue;
+        }
+        const Clock::time_point until =
+            input_pipe[1] >= 0 ? std::min(input_time, deadline) : deadline;
+        if (output < 0) {
+            std::this_thread::sleep_until(until);
+            continue;
+        }
+        pollfd ready = {output, POLLIN, 0};
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+            continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+        char buffer[4096];
+        const ssize_t got = read(output, buffer, sizeof buffer);
+        if (got > 0) {
+            result.out.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            close(output);
+            output = -1;
+        }
+    }
+    for (int end : {input_pipe[0], input_pipe[1], output}) {
+        if (end >= 0)
+            close(end);
+    }
+}
+
 } // namespace
 
 Shared_error_result run_two_sharing_stderr(const std::string &input_a,
@@ -392,6 +453,11 @@ Run_result run_program(const Run_options &options)
             throw std::runtime_error("cannot create a pipe");
         close(pipe_ends[0]);
     }
+    int input_pipe[2] = {-1, -1};
+    int output_pipe[2] = {-1, -1};
+    if ((options.stdin_pipe_delay_ms >= 0 && pipe(input_pipe) != 0) ||
+        (options.stdout_pipe_pause_ms >= 0 && pipe(output_pipe) != 0))
+        throw std::runtime_error("cannot create a pipe");
 
     const pid_t pid = fork();
     if (pid < 0)
@@ -403,6 +469,8 @@ Run_result run_program(const Run_options &options)
             redirect("/dev/null", O_WRONLY, 0);
         else if (options.stdin_closed)
             close(0);
+        else if (input_pipe[0] >= 0)
+            dup2(input_pipe[0], 0);
         else
             dup2(fileno(in), 0);
         if (!options.stdout_path.empty())
@@ -411,9 +479,19 @@ Run_result run_program(const Run_options &options)
             redirect("/dev/null", O_RDONLY, 1);
         else if (options.stdout_reader_gone)
             dup2(pipe_ends[1], 1);
+        else if (output_pipe[1] >= 0)
+            dup2(output_pipe[1], 1);
         else
             dup2(fileno(out), 1);
         dup2(fileno(err), 2);
+        for (int end : {input_pipe[0], input_pipe[1], output_pipe[0], output_pipe[1]}) {
+            if (end >= 0)
+                close(end);
+        }
+        if (options.nonblocking) {
+            for (int fd : {0, 1})
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
         if (options.stdout_reader_gone)
             signal(SIGPIPE, SIG_IGN);
         clear_locale_environment();
@@ -423,10 +501,18 @@ Run_result run_program(const Run_options &options)
     }
     if (pipe_ends[1] >= 0)
         close(pipe_ends[1]);
+    if (output_pipe[1] >= 0)
+        close(output_pipe[1]);
 
     Run_result result;
-    result.status = wait_for(pid, options.timeout_seconds, result.timed_out);
-    result.out = contents(out);
+    if (input_pipe[1] >= 0 || output_pipe[0] >= 0)
+        exchange_through_pipes(input_pipe, options.input, options.stdin_pipe_delay_ms,
+                               output_pipe[0], options.stdout_pipe_pause_ms,
+                               options.timeout_seconds, result);
+    result.status =
+        wait_for(pid, result.timed_out ? 0 : options.timeout_seconds, result.timed_out);
+    if (output_pipe[0] < 0)
+        result.out = contents(out);
     result.err = contents(err);
     std::fclose(in);
     std::fclose(out);

@@ -18,6 +18,13 @@ struct Run_options {
                                      // each row without its trailing blanks and ended by "\n"
     unsigned console_code_page = 0;  // the console's output code page while the child runs
                                      // (Windows only; 0 leaves it as it is)
+    bool nonblocking = false;        // standard input and output in non-blocking mode, as a
+                                     // parent that shares them may leave them (POSIX only)
+    int stdin_pipe_delay_ms = -1;    // from 0 up: standard input is a pipe, into which input,
+                                     // at most what a pipe holds, goes this long after the
+                                     // start; then the pipe is closed (POSIX only)
+    int stdout_pipe_pause_ms = -1;   // from 0 up: standard output is a pipe, read 4 KiB at a
+                                     // time with this pause before each read (POSIX only)
     int timeout_seconds = 120;
 };
 
@@ -26,6 +33,8 @@ struct Run_result {
     std::string err;
     int status = -1;       // exit status; 128 + signal number when killed by a signal
     bool timed_out = false;
+    bool input_pipe_nonblocking = false; // standard input's pipe was still in non-blocking
+                                         // mode when its input went in (POSIX only)
 };
 
 // The child starts with LANG, LANGUAGE and every LC_* variable removed, so that its
