@@ -58,6 +58,7 @@
 #include <cwchar>
 #include <initializer_list>
 #include <iostream>
+#include <new>
 #include <utility>
 #if defined(__GLIBC__) && defined(__GLIBCXX__)
 #include <ext/stdio_sync_filebuf.h>
@@ -739,9 +740,16 @@ static void make_output_wait_when_full()
     std::FILE *const stream = fopencookie(nullptr, "w", functions);
     if (stream == nullptr)
         return;
+    // A terminal gets each line as it is written, as the C library's own stream gave it:
+    // a stream without a descriptor of its own would otherwise keep whole cycles.
+    if (isatty(STDOUT_FILENO))
+        std::setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
     stdout = stream;
-    // Never freed: std::cout is flushed through it at exit, after every static is gone.
-    std::cout.rdbuf(new __gnu_cxx::stdio_sync_filebuf<char>(stream));
+    // Made in storage of its own and never destroyed: std::cout is flushed through it at
+    // exit, after every static object is gone.
+    using Stream_buffer = __gnu_cxx::stdio_sync_filebuf<char>;
+    alignas(Stream_buffer) static unsigned char storage[sizeof(Stream_buffer)];
+    std::cout.rdbuf(new (storage) Stream_buffer(stream));
 #endif
 }
 
