@@ -307,27 +307,73 @@ static constexpr int most_sums = 4;
 static constexpr int most_sums = 8;
 #endif
 
-// The counting build's hooks (see vector_passes.h). A build for the tests alone
-// (-DSAY_ADDITIONS_ASKED) counts the vector additions the passes ask for, one at each
-// add_term, and names each pass of a query on standard error with the part size it starts
-// at, its kind and the additions it asked for ("integer-splitting: pass 5 single blocks
-// 146", 8 lanes at n = 100); tests/count_additions.py holds the additions the machine
-// executes in the program as built without the hooks to that count. In every other build
-// the hooks are empty.
+// The counting build's hooks (see vector_passes.h): addition_asked() at each add_term,
+// load_asked(p, bytes) and store_asked(p, bytes) at each load and store of a vector, and
+// pass_made(i, pass) after each pass. In the program they are empty. In a build for the
+// tests alone (-DSAY_ADDITIONS_ASKED) they count what the passes ask for and name each pass
+// of a query on standard error with the part size it starts at, its kind, its vector
+// additions, and its loads and stores of vectors, each with the split ones among them
+// ("integer-splitting: pass 5 long columns 400, loads 66 (24 split), stores 39 (15 split)",
+// 4 lanes at n = 100). tests/count_additions.py holds the additions the machine executes in
+// the program as built without the hooks to that count, and tests/count_accesses.py the
+// loads and stores the machine makes in the rows.
 #ifdef SAY_ADDITIONS_ASKED
+// A load or store is split when it crosses a 64-byte line, and so reads or writes two.
+// Entry 0 of each row starts a line (a right after b, whose size is whole lines), so which
+// ones are split follows from the entries alone: the counts are the same on every machine.
+// A vector is moved whole, in one register, but in the 8-lane code built for AVX2, which
+// clang moves in 32-byte parts and GCC in 16-byte ones, each part split or not (one at most:
+// a vector of 64 bytes or fewer holds one line's end at most).
+static_assert(alignof(Counter_rows) == 64 && sizeof rows.b % 64 == 0 &&
+                  widest_vector * sizeof(uint64_t) % 64 == 0,
+              "entry 0 of each row starts a 64-byte line");
+#if defined(EIGHT_LANES_ON_AVX2) && defined(__clang__)
+static const size_t widest_move = 32;
+#elif defined(EIGHT_LANES_ON_AVX2)
+static const size_t widest_move = 16;
+#else
+static const size_t widest_move = 64;
+#endif
+struct Moves_asked {
+    uint64_t all, split;
+};
 static uint64_t additions_asked;
+static Moves_asked loads_asked, stores_asked;
+
+static void count_move(Moves_asked &moves, const uint64_t *p, size_t bytes)
+{
+    const size_t part = std::min(bytes, widest_move);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    ++moves.all;
+    for (uintptr_t at = start; at < start + bytes; at += part)
+        moves.split += at / 64 != (at + part - 1) / 64;
+}
 static inline void addition_asked()
 {
     ++additions_asked;
 }
+static inline void load_asked(const uint64_t *p, size_t bytes)
+{
+    count_move(loads_asked, p, bytes);
+}
+static inline void store_asked(uint64_t *p, size_t bytes)
+{
+    count_move(stores_asked, p, bytes);
+}
 template <typename Pass> static void pass_made(int i, Pass pass)
 {
-    std::fprintf(stderr, "integer-splitting: pass %d %s %" PRIu64 "\n", i, name_of(pass),
-                 additions_asked);
+    std::fprintf(stderr,
+                 "integer-splitting: pass %d %s %" PRIu64 ", loads %" PRIu64 " (%" PRIu64
+                 " split), stores %" PRIu64 " (%" PRIu64 " split)\n",
+                 i, name_of(pass), additions_asked, loads_asked.all, loads_asked.split,
+                 stores_asked.all, stores_asked.split);
     additions_asked = 0;
+    loads_asked = stores_asked = Moves_asked{};
 }
 #else
 static inline void addition_asked() {}
+static inline void load_asked(const uint64_t *, size_t) {}
+static inline void store_asked(uint64_t *, size_t) {}
 template <typename Pass> static inline void pass_made(int, Pass) {}
 #endif
 

@@ -199,11 +199,13 @@ static ALWAYS_INLINE void load(Vector &v, const uint64_t *p)
 {
     v = *reinterpret_cast<const Row_vector *>(p);
     in_registers(v);
+    load_asked(p, sizeof v);
 }
 
 static ALWAYS_INLINE void store(uint64_t *p, const Vector &v)
 {
     *reinterpret_cast<Row_vector *>(p) = v;
+    store_asked(p, sizeof v);
 }
 
 // sum += term, an addition of its own (see above), made in a local: an asm operand that is

@@ -65,7 +65,10 @@ import subprocess
 import sys
 import tempfile
 
-PASS = re.compile(r"^integer-splitting: pass (\d+) (.+) (\d+)$")
+# A pass as the counting build names it: its part size, kind and additions, then its loads
+# and stores, each with the split ones (tests/count_accesses.py reads those).
+PASS = re.compile(r"^integer-splitting: pass (\d+) (.+?) (\d+)"
+                  r"(?:, loads (\d+) \((\d+) split\), stores (\d+) \((\d+) split\))?$")
 
 LANES = {"xmm": 2, "ymm": 4, "zmm": 8, "v": 2}
 WIDTH = re.compile(r"\b(avx512|avx2|sse2|neon)::")
@@ -150,6 +153,13 @@ def sums_own_additions(n):
 def asked_by_the_code(program, ns, emulator):
     """[[(i, kind, additions) for each pass] for each n], as the counting build (built with
     SAY_ADDITIONS_ASKED) reports the passes of each query on standard error."""
+    return [[(i, kind, additions) for i, kind, additions, _, _ in query]
+            for query in passes_named(program, ns, emulator)]
+
+
+def passes_named(program, ns, emulator):
+    """[[(i, kind, additions, (loads, split), (stores, split)) for each pass] for each n],
+    as the counting build reports them."""
     command = emulator + [program]
     run = subprocess.run(command, input=queries(ns), capture_output=True, text=True)
     if run.returncode != 0:
@@ -160,7 +170,10 @@ def asked_by_the_code(program, ns, emulator):
     for line in run.stderr.splitlines():
         found = PASS.match(line)
         if found:
-            query.append((int(found.group(1)), found.group(2), int(found.group(3))))
+            i, kind, additions, *moves = found.groups()
+            loads, split_loads, stores, split_stores = (int(m or 0) for m in moves)
+            query.append((int(i), kind, int(additions), (loads, split_loads),
+                          (stores, split_stores)))
             if found.group(2) == "sweep":
                 queries_seen.append(query)
                 query = []
