@@ -9,15 +9,16 @@ rows (the symbol rows, as nm -S sizes it), each split when it crosses a 64-byte 
 is a count of its own: addresses as the machine used them, not as the code computes them.
 What the code asks for comes from --asked, the same program built with -DSAY_ADDITIONS_ASKED,
 which counts at each load and store and names every pass with its loads and stores, each
-with its split ones. For each n:
+with its split ones and places. For each n:
 
 - every access of the vector code in the rows moves as many bytes: a vector, or in the
   8-lane code built for AVX2 a part of one (16 bytes by GCC, 32 by clang), each part split
   or not;
-- the loads and the stores, split and not, are exactly those asked for, times the parts of
-  a vector. Fewer means the compiler merged moves the code makes apart; more, rows read
-  again (a window taken as the memory operand of each addition, say); other split ones, a
-  count that misjudges them or the parts.
+- the loads and the stores, split and not, and at each place in a line (the entry of the
+  line they start at), are exactly those asked for, times the parts of a vector. Fewer
+  means the compiler merged moves the code makes apart; more, rows read again (a window
+  taken as the memory operand of each addition, say); other split ones or places, a count
+  that misjudges them or the parts, or rows that moved off the lines.
 
 The vector code's loads and stores in its frame (sums the compiler spilled) are shown beside
 them, not checked. valgrind runs x86 programs here without AVX-512: give it the avx2 or sse2
@@ -79,11 +80,23 @@ def traced_run(program, ns, linked_code):
     return log, work, shift
 
 
+class Moves:
+    """Loads or stores of a vector code: how many of each size, the split ones, and the
+    moves at each place in a line (the entry they start at, 0 to 7)."""
+
+    def __init__(self):
+        self.sizes, self.split, self.places = {}, 0, [0] * 8
+
+    def add(self, address, size):
+        self.sizes[size] = self.sizes.get(size, 0) + 1
+        self.split += address // LINE != (address + size - 1) // LINE
+        self.places[address % LINE // 8] += 1
+
+
 def count_moves(log, shift, code, entries, rows):
-    """[(width, in the rows, in the frame) for each call of a width's fill_rows]: the width
-    whose fill_rows it was, and {(kind, size): count} of the vector code's accesses in the
-    rows, kind L or S, with (kind + " split", size) for those that cross a line, and the
-    same of its accesses outside the rows (its frame)."""
+    """[(width, {"L": loads, "S": stores} in the rows, moves in the frame) for each call of
+    a width's fill_rows], the width being the one whose fill_rows it was: the Moves of 16
+    bytes or more that the vector code makes (a modify, M, is a load and a store)."""
     rows_start, rows_end = rows[0] + shift, rows[0] + rows[1] + shift
     calls, in_code = [], False
     with open(log) as lines:
@@ -92,52 +105,49 @@ def count_moves(log, shift, code, entries, rows):
                 address = int(line[3:line.index(",")], 16) - shift
                 in_code = address in code
                 if address in entries:
-                    calls.append((entries[address], {}, {}))
-            elif in_code and line[0] == " " and line[1] in "LSM":
+                    calls.append((entries[address], {"L": Moves(), "S": Moves()}, [0]))
+            elif in_code and line[0] == " " and line[1] in "LSM" and calls:
                 address, size = line[3:].split(",")
                 address, size = int(address, 16), int(size)
-                if size < 16 or not calls:
+                if size < 16:
                     continue  # a count or a pointer, not a vector
-                _, in_rows, elsewhere = calls[-1]
-                where = in_rows if rows_start <= address < rows_end else elsewhere
-                for kind in ("L", "S") if line[1] == "M" else line[1]:
-                    where[(kind, size)] = where.get((kind, size), 0) + 1
-                    if address // LINE != (address + size - 1) // LINE:
-                        where[(kind + " split", size)] = where.get((kind + " split", size),
-                                                                   0) + 1
+                _, in_rows, frame = calls[-1]
+                for kind in "LS" if line[1] == "M" else line[1]:
+                    if rows_start <= address < rows_end:
+                        in_rows[kind].add(address, size)
+                    else:
+                        frame[0] += 1
     return calls
 
 
-def check_query(n, width, moves, frame, passes):
-    """Prints the machine's loads and stores against those asked for; False when they
-    differ."""
+def check_query(n, width, in_rows, frame, passes):
+    """Prints the machine's loads and stores in the rows against those asked for; False
+    when they differ."""
     vector = LANES_OF_WIDTH[width] * 8
-    sizes = sorted({size for _, size in moves})
+    sizes = sorted(set(in_rows["L"].sizes) | set(in_rows["S"].sizes))
     part = sizes[0] if sizes else vector
     parts = vector // part
-    asked = {"L": [0, 0], "S": [0, 0]}
-    for _, _, _, loads, stores in passes:
-        for kind, (all_of_them, split) in (("L", loads), ("S", stores)):
-            asked[kind][0] += all_of_them
-            asked[kind][1] += split
     ok = True
     if len(sizes) > 1 or vector % part != 0:
         print(f"n = {n}: the {width} code moved {' and '.join(map(str, sizes))} bytes at "
-              f"once in the rows, not one part of its {vector}-byte vector: {moves}")
+              f"once in the rows, not one part of its {vector}-byte vector")
         ok = False
     cells = []
-    for kind, name in (("L", "loads"), ("S", "stores")):
-        machine, split = moves.get((kind, part), 0), moves.get((kind + " split", part), 0)
-        wanted, wanted_split = asked[kind][0] * parts, asked[kind][1]
-        same = machine == wanted and split == wanted_split
+    for kind, name, index in (("L", "loads", 3), ("S", "stores", 4)):
+        machine = in_rows[kind]
+        asked = [pass_[index] for pass_ in passes]
+        wanted = sum(all_of_them for all_of_them, _, _ in asked) * parts
+        wanted_split = sum(split for _, split, _ in asked)
+        wanted_places = [sum(places[k] for _, _, places in asked) for k in range(8)]
+        moved = machine.sizes.get(part, 0)
+        same = (moved, machine.split, machine.places) == (wanted, wanted_split, wanted_places)
         ok &= same
-        cells.append(f"{machine:,} {name} ({split:,} split)" +
-                     ("" if same else f" where the code asks for {wanted:,} "
-                      f"({wanted_split:,} split)"))
-    spilled = sum(count for (kind, _), count in frame.items() if "split" not in kind)
+        cells.append(f"{moved:,} {name} ({machine.split:,} split)" +
+                     ("" if same else f" at places 0-7 {machine.places}, where the code asks "
+                      f"for {wanted:,} ({wanted_split:,} split) at {wanted_places}"))
     print(f"n = {n}: in the rows, of {part} bytes ({parts} to a vector), "
-          f"{' and '.join(cells)}: {'as asked' if ok else 'DIFFERENT'}; "
-          f"in the frame, {spilled:,} vector moves")
+          f"{' and '.join(cells)}: {'as asked, at each place' if ok else 'DIFFERENT'}; "
+          f"in the frame, {frame[0]:,} vector moves")
     return ok
 
 
@@ -166,8 +176,8 @@ def main():
         print(f"  {len(calls)} calls of a width's fill_rows for {len(args.n)} queries")
         return 1
     failed = False
-    for n, (width, moves, frame), passes in zip(args.n, calls, asked):
-        failed |= not check_query(n, width, moves, frame, passes)
+    for n, (width, in_rows, frame), passes in zip(args.n, calls, asked):
+        failed |= not check_query(n, width, in_rows, frame, passes)
     return 1 if failed else 0
 
 

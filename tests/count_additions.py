@@ -66,9 +66,11 @@ import sys
 import tempfile
 
 # A pass as the counting build names it: its part size, kind and additions, then its loads
-# and stores, each with the split ones (tests/count_accesses.py reads those).
+# and stores, each with the split ones, and the parts of each moved at each place in a line
+# (tests/count_accesses.py reads those).
 PASS = re.compile(r"^integer-splitting: pass (\d+) (.+?) (\d+)"
-                  r"(?:, loads (\d+) \((\d+) split\), stores (\d+) \((\d+) split\))?$")
+                  r"(?:, loads (\d+) \((\d+) split\), stores (\d+) \((\d+) split\); "
+                  r"at places 0-7, loads ((?: ?\d+){8}), stores ((?: ?\d+){8}))?$")
 
 LANES = {"xmm": 2, "ymm": 4, "zmm": 8, "v": 2}
 WIDTH = re.compile(r"\b(avx512|avx2|sse2|neon)::")
@@ -158,8 +160,8 @@ def asked_by_the_code(program, ns, emulator):
 
 
 def passes_named(program, ns, emulator):
-    """[[(i, kind, additions, (loads, split), (stores, split)) for each pass] for each n],
-    as the counting build reports them."""
+    """[[(i, kind, additions, loads, stores) for each pass] for each n], as the counting
+    build reports them; loads and stores each (all, split, [parts at places 0 to 7])."""
     command = emulator + [program]
     run = subprocess.run(command, input=queries(ns), capture_output=True, text=True)
     if run.returncode != 0:
@@ -170,10 +172,13 @@ def passes_named(program, ns, emulator):
     for line in run.stderr.splitlines():
         found = PASS.match(line)
         if found:
-            i, kind, additions, *moves = found.groups()
-            loads, split_loads, stores, split_stores = (int(m or 0) for m in moves)
-            query.append((int(i), kind, int(additions), (loads, split_loads),
-                          (stores, split_stores)))
+            i, kind, additions, loads, split_loads, stores, split_stores, *places = \
+                found.groups()
+            load_places, store_places = ([int(p) for p in (at or "0 " * 8).split()]
+                                         for at in places)
+            query.append((int(i), kind, int(additions),
+                          (int(loads or 0), int(split_loads or 0), load_places),
+                          (int(stores or 0), int(split_stores or 0), store_places)))
             if found.group(2) == "sweep":
                 queries_seen.append(query)
                 query = []
