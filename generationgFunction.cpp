@@ -315,10 +315,10 @@ static constexpr int most_sums = 8;
 // additions, and its loads and stores of vectors, each with the split ones among them and
 // the parts moved at each place in a line ("integer-splitting: pass 5 long columns 400,
 // loads 66 (24 split), stores 39 (15 split); at places 0-7, loads 10 8 8 8 8 8 8 8, stores
-// 5 4 5 5 5 5 5 5", 4 lanes at n = 100). tests/count_additions.py holds the additions the machine executes in
-// the program as built without the hooks to that count, and tests/count_accesses.py the
-// loads and stores the machine makes in the rows. In a build for bench/pass_costs.py alone
-// (-DSAY_PASS_TICKS), pass_made reads the time-stamp counter.
+// 5 4 5 5 5 5 5 5", 4 lanes at n = 100). tests/count_additions.py holds the additions the
+// machine executes in the program as built without the hooks to that count, and
+// tests/count_accesses.py the loads and stores the machine makes in the rows. In a build
+// for bench/pass_costs.py alone (-DSAY_PASS_TICKS), pass_made reads the time-stamp counter.
 #if defined(SAY_ADDITIONS_ASKED) || defined(SAY_PASS_TICKS)
 // A vector is moved between the rows and the registers whole, in one register, but in the
 // 8-lane code built for AVX2, which clang moves in 32-byte parts and GCC in 16-byte ones.
@@ -343,7 +343,7 @@ static_assert(alignof(Counter_rows) == 64 && sizeof rows.b % 64 == 0 &&
               "entry 0 of each row starts a 64-byte line");
 struct Moves_asked {
     uint64_t all, split;
-    uint64_t parts_at[8];
+    uint64_t parts_at[8]; // the parts moved at each place
 };
 static uint64_t additions_asked;
 static Moves_asked loads_asked, stores_asked;
@@ -378,7 +378,7 @@ template <typename Pass> static void pass_made(int i, Pass pass)
                  i, name_of(pass), additions_asked, loads_asked.all, loads_asked.split,
                  stores_asked.all, stores_asked.split);
     for (const Moves_asked *moves : {&loads_asked, &stores_asked}) {
-        std::fprintf(stderr, moves == &loads_asked ? ", loads" : ", stores");
+        std::fputs(moves == &loads_asked ? ", loads" : ", stores", stderr);
         for (const uint64_t parts : moves->parts_at)
             std::fprintf(stderr, " %" PRIu64, parts);
     }

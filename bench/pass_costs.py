@@ -4,8 +4,8 @@
     taskset -c 2 python3 bench/pass_costs.py [--variant avx2] [--n 100 200 416]
     taskset -c 2 python3 bench/pass_costs.py --variant avx512 --flag=-DEIGHT_LANES_ON_AVX2
 
-Builds this tree's generationgFunction.cpp twice for the variant (--variant, default the
-widest this processor has; x86-64 only), as the Release build compiles it
+Builds two programs of this tree's generationgFunction.cpp for the variant (--variant,
+default the widest this processor has; x86-64 only), as the Release build compiles it
 (bench/compare_counters.py's FLAGS), with --flag added to both:
 
 - the counting build (SAY_ADDITIONS_ASKED), which names every pass of a query with its
@@ -15,7 +15,9 @@ widest this processor has; x86-64 only), as the Release build compiles it
 - bench/pass_ticks.cpp with the source built with SAY_PASS_TICKS, whose hook reads the
   time-stamp counter after every pass, and which times the width's instructions alone on
   this core: one addition of its registers, and one load and one store of a part at each of
-  the 8 places in a line (least of many loops of them).
+  the 8 places in a line (least of many loops of them), in each of --runs runs after a
+  tenth of a second of queries (a cold core's load took 0.66 ticks, a warm one's 0.41); the
+  least of the runs is taken.
 
 For each n it prints a table by kind of pass: the passes, additions, loads and stores (split
 ones in brackets), the floor, and the ticks. The floor of a kind is the most of what its
@@ -24,9 +26,10 @@ its place; the column says which sets it. The ticks of a kind in one query are t
 passes' ticks less the hook's own (a reading of the counter, the mean of --calls of them
 alone); a run's figure is the mean over its --calls queries, those above twice the median
 left out; the column gives the least and the most of --runs runs, and "over the floor" the
-same over the floor. The hook's readings keep each pass from overlapping the next, and its
-lfence drains the pipeline, so a pass pays a start the program overlaps: the sum of the
-passes' ticks is an upper bound of the query's own.
+same over the floor. The hook's reading (rdtscp, lfence) keeps each pass from overlapping
+the next, as they do in the program: the last row, the query of the counter built without
+the hook, timed alike, says how far the passes' sum is from the program's own. A change
+whose gain shows there and not in its kind's row gains where passes overlap.
 
 Pinned to one core (taskset), as the machines are shared. Needs a C++17 compiler (--compiler,
 default $CXX, else g++).
@@ -35,7 +38,6 @@ default $CXX, else g++).
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 

@@ -99,7 +99,7 @@ static inline uint64_t time_stamp()
 
 enum class Operation { addition, load, store };
 
-// The ticks of one operation, the least over `loops` loops of `turns` turns of 16.
+// The ticks of one operation, the least over `loops` loops of 1024 turns of 16 of them.
 static double ticks_of_one(Operation operation, unsigned char *p, int loops)
 {
     const int turns_a_loop = 1024;

@@ -65,9 +65,9 @@ def code_shift(pid, program, linked_code):
     raise SystemExit(f"{program} has no executable mapping in /proc/{pid}/maps")
 
 
-def traced_run(program, ns, linked_code):
-    """lackey's trace of one run that answers every n, and the shift of the program's code."""
-    work = tempfile.mkdtemp()
+def traced_run(program, ns, linked_code, work):
+    """lackey's trace of one run that answers every n, a file in the directory work, and the
+    shift of the program's code."""
     log = os.path.join(work, "lackey.log")
     run = subprocess.Popen(["valgrind", "--tool=lackey", "--trace-mem=yes",
                             "--log-file=" + log, program],
@@ -77,7 +77,7 @@ def traced_run(program, ns, linked_code):
     run.communicate(queries(ns))
     if run.returncode != 0:
         raise SystemExit(f"valgrind --tool=lackey {program} failed (status {run.returncode})")
-    return log, work, shift
+    return log, shift
 
 
 class Moves:
@@ -164,12 +164,9 @@ def main():
     code, spans = disassembly(args.objdump, args.program)
     entries = {start: width_of(function) for function, (start, _) in spans.items()
                if ENTRY.match(function)}
-    log, work, shift = traced_run(args.program, args.n, linked_code)
-    try:
+    with tempfile.TemporaryDirectory() as work:
+        log, shift = traced_run(args.program, args.n, linked_code, work)
         calls = count_moves(log, shift, code, entries, rows_of(args.objdump, args.program))
-    finally:
-        os.remove(log)
-        os.rmdir(work)
     asked = passes_named(args.asked, args.n, [])
     print(f"{args.program}, traced by lackey")
     if len(calls) != len(args.n):
