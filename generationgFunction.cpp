@@ -338,27 +338,122 @@ static constexpr Width_values avx2_width   = {4,        8,           4,         
 static constexpr Width_values sse2_width   = {2,        8,           4,                   1};
 #endif
 
-// The counting build's hooks (see vector_passes.h). A build for the tests alone
-// (-DSAY_ADDITIONS_ASKED) counts the vector additions the passes ask for, one at each
-// add_term, and names each pass of a query on standard error with the part size it starts
-// at, its kind and the additions it asked for ("integer-splitting: pass 5 single blocks
-// 146", 8 lanes at n = 100); tests/count_additions.py holds the additions the machine
-// executes in the program as built without the hooks to that count. In every other build
-// the hooks are empty.
+// The counting build's hooks (see vector_passes.h): addition_asked() at each add_term,
+// load_asked(p, bytes) and store_asked(p, bytes) at each load and store of a vector, and
+// pass_made(i, pass) after each pass. In the program they are empty. In a build for the
+// tests alone (-DSAY_ADDITIONS_ASKED) they count what the passes ask for and name each pass
+// of a query on standard error with the part size it starts at, its kind, its vector
+// additions, and its loads and stores of vectors, each with the split ones among them and
+// the parts moved at each place in a line ("integer-splitting: pass 5 long columns 400,
+// loads 66 (24 split), stores 39 (15 split); at places 0-7, loads 10 8 8 8 8 8 8 8, stores
+// 5 4 5 5 5 5 5 5", 4 lanes at n = 100). tests/count_additions.py holds the additions the
+// machine executes in the program as built without the hooks to that count, and
+// tests/count_accesses.py the loads and stores the machine makes in the rows. In a build
+// for bench/pass_costs.py alone (-DSAY_PASS_TICKS), pass_made reads the time-stamp counter.
+#if defined(SAY_ADDITIONS_ASKED) || defined(SAY_PASS_TICKS)
+// A vector is moved between the rows and the registers whole, in one register, but in the
+// 8-lane code built for AVX2, which clang moves in 32-byte parts and GCC in 16-byte ones.
+#if defined(EIGHT_LANES_ON_AVX2) && defined(__clang__)
+static const size_t widest_move = 32;
+#elif defined(EIGHT_LANES_ON_AVX2)
+static const size_t widest_move = 16;
+#else
+static const size_t widest_move = 64;
+#endif
+#endif
 #ifdef SAY_ADDITIONS_ASKED
+// A load or store is split when it crosses a 64-byte line, and so reads or writes two; of a
+// vector moved in parts, one part at most (a vector of 64 bytes or fewer holds one line's
+// end at most). The place of a part is the entry of its line it starts at, 0 to 7: where a
+// processor pays for alignment other than a line's (AMD's Zen 3 stores 32 bytes at place
+// 0 or 4 in half the time), the places say it. Entry 0 of each row starts a line (a right
+// after b, whose size is whole lines), so the places follow from the entries alone: the
+// counts are the same on every machine.
+static_assert(alignof(Counter_rows) == 64 && sizeof rows.b % 64 == 0 &&
+                  widest_vector * sizeof(uint64_t) % 64 == 0,
+              "entry 0 of each row starts a 64-byte line");
+struct Moves_asked {
+    uint64_t all, split;
+    uint64_t parts_at[8]; // the parts moved at each place
+};
 static uint64_t additions_asked;
+static Moves_asked loads_asked, stores_asked;
+
+static void count_move(Moves_asked &moves, const uint64_t *p, size_t bytes)
+{
+    const size_t part = std::min(bytes, widest_move);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    ++moves.all;
+    for (uintptr_t at = start; at < start + bytes; at += part) {
+        moves.split += at / 64 != (at + part - 1) / 64;
+        ++moves.parts_at[at % 64 / 8];
+    }
+}
 static inline void addition_asked()
 {
     ++additions_asked;
 }
+static inline void load_asked(const uint64_t *p, size_t bytes)
+{
+    count_move(loads_asked, p, bytes);
+}
+static inline void store_asked(uint64_t *p, size_t bytes)
+{
+    count_move(stores_asked, p, bytes);
+}
 template <typename Pass> static void pass_made(int i, Pass pass)
 {
-    std::fprintf(stderr, "integer-splitting: pass %d %s %" PRIu64 "\n", i, name_of(pass),
-                 additions_asked);
+    std::fprintf(stderr,
+                 "integer-splitting: pass %d %s %" PRIu64 ", loads %" PRIu64 " (%" PRIu64
+                 " split), stores %" PRIu64 " (%" PRIu64 " split); at places 0-7",
+                 i, name_of(pass), additions_asked, loads_asked.all, loads_asked.split,
+                 stores_asked.all, stores_asked.split);
+    for (const Moves_asked *moves : {&loads_asked, &stores_asked}) {
+        std::fputs(moves == &loads_asked ? ", loads" : ", stores", stderr);
+        for (const uint64_t parts : moves->parts_at)
+            std::fprintf(stderr, " %" PRIu64, parts);
+    }
+    std::fprintf(stderr, "\n");
     additions_asked = 0;
+    loads_asked = stores_asked = Moves_asked{};
+}
+#elif defined(SAY_PASS_TICKS)
+#if !defined(__x86_64__) && !defined(__i386__)
+#error "SAY_PASS_TICKS reads the time-stamp counter of x86"
+#endif
+// pass_made keeps each pass's part size, its kind and the ticks of the time-stamp counter
+// since the reading before, which the pass before took, or bench/pass_ticks.cpp (which
+// includes this source) when a query starts; the timer reads them. rdtscp reads the counter
+// after every instruction of the pass has run, and the lfence keeps the next pass from
+// starting before the reading.
+struct Pass_ticks {
+    int i;
+    const char *kind;
+    uint64_t ticks;
+};
+static Pass_ticks ticks_of_passes[row_size];
+static int passes_timed;
+static uint64_t last_reading;
+
+static inline uint64_t time_stamp()
+{
+    uint32_t low, high;
+    __asm__ volatile("rdtscp\n\tlfence" : "=a"(low), "=d"(high) : : "ecx");
+    return static_cast<uint64_t>(high) << 32 | low;
+}
+static inline void addition_asked() {}
+static inline void load_asked(const uint64_t *, size_t) {}
+static inline void store_asked(uint64_t *, size_t) {}
+template <typename Pass> static inline void pass_made(int i, Pass pass)
+{
+    const uint64_t now = time_stamp();
+    ticks_of_passes[passes_timed++] = {i, name_of(pass), now - last_reading};
+    last_reading = now;
 }
 #else
 static inline void addition_asked() {}
+static inline void load_asked(const uint64_t *, size_t) {}
+static inline void store_asked(uint64_t *, size_t) {}
 template <typename Pass> static inline void pass_made(int, Pass) {}
 #endif
 

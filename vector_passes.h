@@ -14,8 +14,9 @@
 // - the rows a and b, each with widest_vector zeros before entry 0 and a vector's worth of
 //   entries past n, and row_size, the entries a row has for n;
 // - side_sum_wraps(row, n, first, step) and sweep_sum_wraps(row, n, h), the watch below;
-// - addition_asked() and pass_made(i, pass), the counting build's hooks: empty in the
-//   program; a build for the tests counts with them what the passes ask for (below);
+// - addition_asked(), load_asked(p, bytes), store_asked(p, bytes) and pass_made(i, pass),
+//   the counting build's hooks: empty in the program; a build for the tests counts with
+//   them what the passes ask for (below), and one for bench/pass_costs.py times the passes;
 // - <algorithm>, <cstdint> and <utility> (std::min, std::max, std::swap,
 //   std::integer_sequence).
 //
@@ -219,11 +220,13 @@ static ALWAYS_INLINE void load(Vector &v, const uint64_t *p)
 {
     v = *reinterpret_cast<const Row_vector *>(p);
     in_registers(v);
+    load_asked(p, sizeof v);
 }
 
 static ALWAYS_INLINE void store(uint64_t *p, const Vector &v)
 {
     *reinterpret_cast<Row_vector *>(p) = v;
+    store_asked(p, sizeof v);
 }
 
 // sum += term, an addition of its own (see above), made in a local: an asm operand that is

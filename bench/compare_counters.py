@@ -41,7 +41,6 @@ import argparse
 import os
 import random
 import re
-import shlex
 import statistics
 import subprocess
 import sys
@@ -53,26 +52,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests"))
 from passes_asked import LANES_OF_WIDTH, kinds_by_part_size, part_size_runs, passes_asked
-from program_runs import first_queries, first_query_faults, processor_has, processor_name
-
-# The Release build's options for Linux (CMakeLists.txt): -O3, the alignment of functions and
-# loops the counter's speed depends on, and Debian's hardening.
-FLAGS = ["-O3", "-DNDEBUG", "-std=c++17", "-falign-functions=64", "-falign-loops=32",
-         "-fstack-protector-strong", "-U_FORTIFY_SOURCE", "-D_FORTIFY_SOURCE=2", "-fPIE",
-         "-pie"]
-PROGRAM_LINK_FLAGS = ["-Wl,-z,relro", "-Wl,-z,now"]  # symbols bound at start, as packaged
-
-
-def source_of(tree):
-    path = os.path.join(os.path.abspath(tree), "generationgFunction.cpp")
-    if not os.path.exists(path):
-        raise SystemExit(f"{tree}: no generationgFunction.cpp there")
-    return path
-
-
-def variant_flag(variant):
-    return [] if variant == "default" else [f'-DCOUNTER_VARIANT="{variant}"']
-
+from program_runs import (FLAGS, PROGRAM_LINK_FLAGS, compile_or_stop, first_queries,
+                          first_query_faults, processor_has, processor_name, run, source_of,
+                          variant_flag)
 
 def build_timer(compilers, variants, sources, directory, extra):
     """Compiles each counter with its compiler into a namespace of its own, and links them
@@ -198,20 +180,6 @@ def query_faults(with_query, without):
     """The page faults a query takes, the difference of the medians, and of how many."""
     taken = statistics.median(with_query)
     return f"{taken - statistics.median(without):.0f} of {taken:.0f}"
-
-
-def compile_or_stop(command):
-    done = subprocess.run(command, capture_output=True, text=True, check=False)
-    if done.returncode != 0:
-        raise SystemExit(f"{shlex.join(command)} failed:\n{done.stdout}{done.stderr}")
-
-
-def run(command):
-    done = subprocess.run(command, capture_output=True, text=True, check=False)
-    if done.returncode != 0:
-        raise SystemExit(f"{shlex.join(command)} failed with status {done.returncode}:\n"
-                         f"{done.stdout}{done.stderr}")
-    return done.stdout
 
 
 def main():

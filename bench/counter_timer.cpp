@@ -35,8 +35,13 @@
 #include <cwchar>
 #include <initializer_list>
 #include <iostream>
+#include <new>
 #include <utility>
+#if defined(__GLIBC__) && defined(__GLIBCXX__)
+#include <ext/stdio_sync_filebuf.h>
+#endif
 #include <langinfo.h>
+#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 

@@ -1,6 +1,7 @@
-"""Runs of the whole program, for query_cost.py and compare_counters.py: its time lines, the
-first query of fresh processes and the page faults it takes, the names of builds, and the
-processor's name and units.
+"""Runs of the whole program, for query_cost.py, compare_counters.py and pass_costs.py: the
+Release build's options for a tree's source and the commands that build and run it, its time
+lines, the first query of fresh processes and the page faults it takes, the names of builds,
+and the processor's name and units.
 
 The first query is read from the program's own "Running time" line, as a person sees it:
 only a whole program started afresh shows what comes before that query, its code and rows
@@ -10,6 +11,7 @@ import os
 import platform
 import re
 import resource
+import shlex
 import subprocess
 import sys
 
@@ -149,3 +151,36 @@ def processor_name():
     if name and fields.get("cpu family") and fields.get("model"):
         return f"{name} (family {fields['cpu family']} model {fields['model']})"
     return name or platform.processor() or platform.machine() or "unknown processor"
+
+
+# The Release build's options for Linux (CMakeLists.txt): -O3, the alignment of functions and
+# loops the counter's speed depends on, and Debian's hardening.
+FLAGS = ["-O3", "-DNDEBUG", "-std=c++17", "-falign-functions=64", "-falign-loops=32",
+         "-fstack-protector-strong", "-U_FORTIFY_SOURCE", "-D_FORTIFY_SOURCE=2", "-fPIE",
+         "-pie"]
+PROGRAM_LINK_FLAGS = ["-Wl,-z,relro", "-Wl,-z,now"]  # symbols bound at start, as packaged
+
+
+def source_of(tree):
+    path = os.path.join(os.path.abspath(tree), "generationgFunction.cpp")
+    if not os.path.exists(path):
+        raise SystemExit(f"{tree}: no generationgFunction.cpp there")
+    return path
+
+
+def variant_flag(variant):
+    return [] if variant == "default" else [f'-DCOUNTER_VARIANT="{variant}"']
+
+
+def compile_or_stop(command):
+    done = subprocess.run(command, capture_output=True, text=True, check=False)
+    if done.returncode != 0:
+        raise SystemExit(f"{shlex.join(command)} failed:\n{done.stdout}{done.stderr}")
+
+
+def run(command):
+    done = subprocess.run(command, capture_output=True, text=True, check=False)
+    if done.returncode != 0:
+        raise SystemExit(f"{shlex.join(command)} failed with status {done.returncode}:\n"
+                         f"{done.stdout}{done.stderr}")
+    return done.stdout

@@ -59,7 +59,7 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # the tests write nothing into the source tree
-from passes_asked import LANES_OF_WIDTH, pass_map, passes_asked, queries
+from passes_asked import LANES_OF_WIDTH, pass_map, passes_asked, queries  # noqa: E402
 
 LANES = {"xmm": 2, "ymm": 4, "zmm": 8, "v": 2}
 WIDTH = re.compile(r"\b(avx512|avx2|sse2|neon)::")

@@ -12,7 +12,12 @@ plain variant, which has no vector passes."""
 import re
 import subprocess
 
-PASS = re.compile(r"^integer-splitting: pass (\d+) (.+) (\d+)$")
+# A pass as the counting build names it: its part size, kind and additions, then its loads
+# and stores, each with the split ones, and the parts of each moved at each place in a line
+# (count_accesses.py holds those to the machine's).
+PASS = re.compile(r"^integer-splitting: pass (\d+) (.+?) (\d+)"
+                  r"(?:, loads (\d+) \((\d+) split\), stores (\d+) \((\d+) split\); "
+                  r"at places 0-7, loads ((?: ?\d+){8}), stores ((?: ?\d+){8}))?$")
 # The entries of each width's vector, as the variants are named.
 LANES_OF_WIDTH = {"avx512": 8, "avx2": 4, "sse2": 2, "neon": 2}
 
@@ -22,10 +27,11 @@ def queries(ns):
     return "".join(f"{n}\n" for n in ns) + "-1\n"
 
 
-def passes_asked(command, ns):
-    """[[(i, kind, additions) for each pass] for each n of ns], from one run of command, the
-    counting build after its emulator, if any; the script stops if the run fails or names
-    the passes of other queries than ns."""
+def passes_named(command, ns):
+    """[[(i, kind, additions, loads, stores) for each pass] for each n of ns], from one run of
+    command, the counting build after its emulator, if any; loads and stores each (all, split,
+    [parts at places 0 to 7]). The script stops if the run fails or names the passes of other
+    queries than ns."""
     run = subprocess.run(command, input=queries(ns), capture_output=True, text=True,
                          check=False)
     if run.returncode != 0:
@@ -35,8 +41,14 @@ def passes_asked(command, ns):
     for line in run.stderr.splitlines():
         found = PASS.match(line)
         if found:
-            query.append((int(found.group(1)), found.group(2), int(found.group(3))))
-            if found.group(2) == "sweep":
+            i, kind, additions, loads, split_loads, stores, split_stores, *places = \
+                found.groups()
+            load_places, store_places = ([int(p) for p in (at or "0 " * 8).split()]
+                                         for at in places)
+            query.append((int(i), kind, int(additions),
+                          (int(loads or 0), int(split_loads or 0), load_places),
+                          (int(stores or 0), int(split_stores or 0), store_places)))
+            if kind == "sweep":
                 queries_seen.append(query)
                 query = []
     wanted = [n for n in ns if n >= 2]
@@ -45,6 +57,12 @@ def passes_asked(command, ns):
                          f"{len(wanted)}: is it the build with SAY_ADDITIONS_ASKED?")
     passes = iter(queries_seen)
     return [next(passes) if n >= 2 else [] for n in ns]
+
+
+def passes_asked(command, ns):
+    """[[(i, kind, additions) for each pass] for each n of ns], as passes_named reads them."""
+    return [[(i, kind, additions) for i, kind, additions, _, _ in query]
+            for query in passes_named(command, ns)]
 
 
 def kinds_by_part_size(n, passes):
