@@ -601,9 +601,10 @@ template <int D>
 static ALWAYS_INLINE void pass_by_chains(const uint64_t *from, uint64_t *to, int n, int i,
                                          int distance)
 {
-    if constexpr (D < W) {
+    constexpr int wider = std::min(2 * D, W);
+    if constexpr (wider > D) {
         if (distance > D) {
-            pass_by_chains<2 * D>(from, to, n, i, distance);
+            pass_by_chains<wider>(from, to, n, i, distance);
             return;
         }
     }
