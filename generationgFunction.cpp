@@ -182,14 +182,16 @@ static void report_overflow()
 // take turns, each pass writing the row the pass before read, and take the part sizes from
 // n/3 + 1 up in one pass of their own, the sweep (vector_passes.h), then copy p(n) to a[n].
 //
-// Any order of the additions gives the same counts: each new[m] is a sum of its own, of terms
-// that are entries of the old row as the previous pass left them, and no sum made for one
-// entry is used for another. So a pass may add an entry's terms in any order and grouping and
-// make the entries in any order, as long as every term it reads is still the old row's.
+// Any order of the additions gives the same counts: each new[m] is the sum of its terms,
+// entries of the old row as the previous pass left them, and a sum modulo 2^64 does not
+// depend on the order or grouping of its additions. So a pass may add an entry's terms in any
+// order and grouping and make the entries in any order, as long as every term it reads is
+// still the old row's. The vector passes also keep each count a sum of its own, no partial
+// sum made for one entry going into another (vector_passes.h says why).
 //
 // Watching the sum for n finds every wrap: every count is at least 1 and grows with m, and
 // every partial sum for m is at most the count of m, so at most that of n. If an addition
-// anywhere in the pass wraps, the count of n with parts of at most i is past 2^64 - 1, and so
+// for any entry up to n wraps, the count of n with parts of at most i is past 2^64 - 1, and so
 // is the sum for n, whose terms are all exact: its running sum wraps at one of its additions,
 // whatever their order. So only the sum for n is watched, and a pass that wraps stops before
 // it changes the row it reads.
@@ -310,14 +312,16 @@ static bool sweep_sum_wraps(const uint64_t *row, int n, int h)
     return wraps || count < twice;
 }
 
-// The table of widths: what each width's passes take that differs from one width to
-// another, a row a width (vector_passes.h reads its row by these names; the thresholds all
-// widths share stand there).
+// The table of widths: what each width's passes take, a row a width, one block of rows for
+// each processor family: W and the measured values that differ by width, and most_sums, which
+// differs by family (vector_passes.h reads its row by these names; the thresholds all widths
+// share stand there).
 //
 // - W: the entries a vector, the unit's width.
-// - most_sums: the vectors a pass keeps as sums at once; a limit of the registers: half the
-//   16 of x86-64's AVX2 and SSE2 (AVX-512 and AArch64 have 32, where more sums were measured
-//   no faster), half the 8 of 32-bit x86.
+// - most_sums: the sums a group of blocks, a set of a long column's outputs or a group of the
+//   sweep's blocks keeps at once (a short column keeps up to 2 * most_sums - 3); a limit of
+//   the registers: half the 16 of x86-64's AVX2 and SSE2 (AVX-512 and AArch64 have 32, where
+//   more sums were measured no faster), half the 8 of 32-bit x86.
 // - columns_from: the part size from which columns take over from chains of blocks, where n
 //   has few enough multiples of i; measured.
 // - most_straight_terms: single blocks with this many terms or fewer are straight code;

@@ -3,14 +3,15 @@
 // This text is written once for every width. generationgFunction.cpp includes it once for
 // each width the processor family has, inside the width's own namespace (avx512, avx2, sse2,
 // neon) after setting that width's row of the table of widths there, and between pragmas
-// that compile every function defined here for the width's unit. So every function below,
+// that compile every function defined here for the width's unit (none for neon: AArch64
+// always has it). So every function below,
 // down to add_term, is compiled for the processor it runs on, under GCC and clang alike, and
 // no function made for one width is ever linked into another: each width's copy has a name
 // of its own. The text includes nothing itself; it takes from the file that includes it:
 //
-// - width, the width's row of the table of widths: W, the entries a vector, and the values
-//   that differ from one width to another (most_sums, columns_from, most_straight_terms),
-//   each with its reason beside the table;
+// - width, the width's row of the table of widths: W, the entries a vector, most_sums, the
+//   same for every width of a processor family, and the values that differ by width
+//   (columns_from, most_straight_terms), each with its reason beside the table;
 // - the rows a and b, each with widest_vector zeros before entry 0 and a vector's worth of
 //   entries past n, and row_size, the entries a row has for n;
 // - side_sum_wraps(row, n, first, step) and sweep_sum_wraps(row, n, h), the watch below;
@@ -27,8 +28,8 @@
 //   read from `from`, which no pass writes while another reads it. A window, one load of W
 //   entries, is a term for W lanes; where m - k*i is below 0 it reads the zeros before the
 //   row, which add nothing, so every lane gets exactly its own terms. Lanes past n are
-//   entries past n: their sums take terms up to n, and no entry up to n reads them (every
-//   term of m lies at or below m).
+//   entries past n: their sums read entries up to n + W - 1, the vector's worth the rows
+//   hold past n, and no entry up to n reads them (every term of m lies at or below m).
 // - The entries below i are right already: the row was written last by the pass for i - 2,
 //   which left p(m) in its entries up to i - 2 (m has no part above m), and fill_rows copies
 //   p(i - 1) from `from`. A block's lanes below i have one term, from[m] = p(m).
@@ -38,15 +39,17 @@
 //   compiler that sees two of them start alike makes the common part once. Without the
 //   barrier GCC -O3 added two windows once and put that sum into several blocks (9 vector
 //   additions where 16 were needed): a sum made for one entry used for another. The counts
-//   would come out the same, since such a shared partial sum is at most each of its
-//   entries' counts; what breaks is the contract that each count is a sum of its own terms,
+//   would come out the same (a shared partial sum has the same value, and the watch still
+//   holds, such a sum being at most each of its entries' counts); what breaks is the
+//   contract that each count is a sum of its own terms,
 //   by which the tests hold the additions the machine makes to those the code asks for.
 //   add_term is also where those are counted, in a build for the tests (addition_asked());
 //   the tests hold the vector additions the machine executes to that count exactly
 //   (tests/count_additions.py), so an addition made outside add_term, or one the compiler
 //   saved, shows.
-// - The watch: before the pass, the sum for n is made on the side, one entry at a time,
-//   noting whether its 64-bit running sum ever wraps. Its terms are exact and none is
+// - The watch: before the pass, unless row[n] times the number of its terms fits in 64 bits
+//   (then no sum of the pass can wrap), the sum for n is made on the side, one entry at a
+//   time, noting whether its 64-bit running sum ever wraps. Its terms are exact and none is
 //   negative, so it wraps exactly when the count of n with parts of at most i is past
 //   2^64 - 1, which is so whenever any sum of the pass would wrap (the head of the counter
 //   says why), whatever the order of the pass's additions. So the blocks are summed without
@@ -68,11 +71,14 @@
 // Which kind runs for which n and i is printed from this code by the counting build:
 // tests/count_additions.py shows it for each n it counts (HACKING.md says how).
 //
-// Each kind of pass is made at one place: fill_rows inlines vector_pass, which reaches each
-// kind once. The chains of blocks are one loop for each distance D between the blocks that
-// share windows (1, 2, ... up to W); single blocks and the sweep are one loop each; the
-// columns call functions of their own, compiled once each: short_columns<J> for each
-// count J of a column's outputs up to most_column_outputs, and long_columns. The loop bodies
+// Each kind of pass is made at one place, so inlined once: fill_rows inlines vector_pass,
+// which reaches each kind below the sweep once, and runs the sweep itself. The chains of
+// blocks are one function for each distance D between the blocks that share windows (1, 2,
+// ... up to W); single blocks (pass_by_blocks) and the sweep (sweep) one function each; the
+// columns and long columns call functions of their own, compiled once each: short_columns<J>
+// for each count J of a column's outputs up to most_column_outputs, and long_columns. A pass
+// of either kind makes each of its columns short or in sets by the column's own count of
+// outputs (columns()), which differs by one between its columns. The loop bodies
 // each unrolls are its own. No function takes or gives a vector by value: GCC notes at
 // every such function, inlined or not, that the calling convention of vectors wider than
 // 16 bytes changed.
@@ -287,8 +293,9 @@ static ALWAYS_INLINE void group_of_blocks(const uint64_t *top, uint64_t *out, in
 {
     constexpr int sets = R < 4 ? 2 : 1;
     Vector sums[sets][R], window;
-    // Windows 0 to (R - 1) * D, which not every block takes: window r*D is block r's first
-    // term, the D - 1 after it go into blocks 0 to r. p walks down to each window in turn.
+    // Windows 0 to (R - 1) * D, all but the last taken by the upper blocks alone: window r*D
+    // is block r's first term and goes into the blocks above it, the D - 1 after it go into
+    // blocks 0 to r. p walks down to each window in turn.
     const uint64_t *p = top;
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r) {
