@@ -365,7 +365,7 @@ static ALWAYS_INLINE void pass_by_chains_of_blocks(const uint64_t *from, uint64_
 }
 
 // The pass by single blocks, where the others do not pay: the same blocks, each loading its
-// own windows; with 8 lanes the blocks with few terms in straight code (below).
+// own windows; the blocks with most_straight_terms terms or fewer in straight code (below).
 
 // The blocks from m0 down that have `terms` terms, then those with fewer, down to the block
 // that holds i (the lowest with two terms): the lowest block with `terms` terms is the lowest
