@@ -421,7 +421,12 @@ template <typename Pass> static void pass_made(int i, Pass pass)
     additions_asked = 0;
     loads_asked = stores_asked = Moves_asked{};
 }
-#elif defined(SAY_PASS_TICKS)
+#else
+static inline void addition_asked() {}
+static inline void load_asked(const uint64_t *, size_t) {}
+static inline void store_asked(uint64_t *, size_t) {}
+#endif
+#if defined(SAY_PASS_TICKS) && !defined(SAY_ADDITIONS_ASKED)
 #if !defined(__x86_64__) && !defined(__i386__)
 #error "SAY_PASS_TICKS reads the time-stamp counter of x86"
 #endif
@@ -445,19 +450,13 @@ static inline uint64_t time_stamp()
     __asm__ volatile("rdtscp\n\tlfence" : "=a"(low), "=d"(high) : : "ecx");
     return static_cast<uint64_t>(high) << 32 | low;
 }
-static inline void addition_asked() {}
-static inline void load_asked(const uint64_t *, size_t) {}
-static inline void store_asked(uint64_t *, size_t) {}
 template <typename Pass> static inline void pass_made(int i, Pass pass)
 {
     const uint64_t now = time_stamp();
     ticks_of_passes[passes_timed++] = {i, name_of(pass), now - last_reading};
     last_reading = now;
 }
-#else
-static inline void addition_asked() {}
-static inline void load_asked(const uint64_t *, size_t) {}
-static inline void store_asked(uint64_t *, size_t) {}
+#elif !defined(SAY_ADDITIONS_ASKED)
 template <typename Pass> static inline void pass_made(int, Pass) {}
 #endif
 
